@@ -82,6 +82,16 @@ protected:
         if (BusyState) EndTask();
     }
     void Answer(const std::string& text) { WriteFileBytes(www_ + "/download/version.aspx", text); }
+    // Version 11.6.8 on offer with a shipped updater, at a site name no resolver knows: only a
+    // proxy's tunnel reaches the loopback server. The site's address.
+    std::string OfferOverAnUnknownSite() {
+        Answer("Version 11.6.8");
+        WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
+        WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
+        const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
+        SetUpdateSiteAddress(site);
+        return site;
+    }
     // The check from the menu, or the start-up one run until it has ended (it goes on while the
     // event loop runs, with the menus free: no task is entered).
     static void Check(bool fromMenu) {
@@ -227,12 +237,7 @@ TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNot
     QFile::remove(QString::fromStdString(log));
     test::LoopbackServer proxy;
     ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
-    Answer("Version 11.6.8");
-    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
-    WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
-    // A site name no resolver knows: only the proxy's tunnel reaches the loopback server.
-    const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
-    SetUpdateSiteAddress(site);
+    const std::string site = OfferOverAnUnknownSite();
     const std::string saved = ProxyAddress;
     ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
     CloseInternetSession();
@@ -491,11 +496,7 @@ TEST_F(UpdateCheck, EveryProxyFormOfTheTableReachesTheProxyThroughTheHandOver) {
     const std::string log = test::TempDir() + "/forms-connect.log";
     test::LoopbackServer proxy;
     ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
-    Answer("Version 11.6.8");
-    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
-    WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
-    const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
-    SetUpdateSiteAddress(site);
+    const std::string site = OfferOverAnUnknownSite();
     const std::string saved = ProxyAddress;
     auto hex = [](const std::string& bytes) {
         static const char* digits = "0123456789abcdef";

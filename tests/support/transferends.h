@@ -4,9 +4,15 @@
 // land-cover extractions): the words of the served file's ".fault" (tests/internet/data/servers.py,
 // "" for no file at all) and the cause, naming the host. Each owner's test serves its own file
 // with these faults and drives the owner through the entry its window uses.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/busy.h"
+#include "core/text.h"
+#include "testsupport.h"
 
 namespace vantrel::test {
 
@@ -81,6 +87,34 @@ inline const std::vector<MergeHoldCase>& MergeHoldCases() {
         {"a 200 HTML page", {"html"}, "1 de 20 ladrilhos não incluídos: 1 não é imagem", 19, 0, 0},
     };
     return cases;
+}
+
+// While it lives, the scripted wait watches the status line: named tells whether it named the
+// host's wait ("Aguardando 127.0.0.1") while the wait slept.
+struct HoldWaitWatch {
+    bool named = false;
+    HoldWaitWatch() {
+        ScriptedUi().sleepAction = [this](int) {
+            named = named || LangToUtf8(StatusText()).find("Aguardando 127.0.0.1") != std::string::npos;
+        };
+    }
+    ~HoldWaitWatch() { ScriptedUi().sleepAction = nullptr; }
+    HoldWaitWatch(const HoldWaitWatch&) = delete;
+    HoldWaitWatch& operator=(const HoldWaitWatch&) = delete;
+};
+
+// The message boxes of a retry end against the case ("Q" being the owner's question: question,
+// UTF-8, up to the cause), and the time the wait slept and whether it was named.
+inline void ExpectRetryEnd(const RetryEndCase& c, const std::string& question, bool waitNamed) {
+    std::vector<std::string> told;
+    for (const auto& p : ScriptedUi().prompts)
+        if (p.kind == "msgbox") told.push_back(LangToUtf8(p.text));
+    std::vector<std::string> expected;
+    for (const std::string& t : c.told) expected.push_back(t == "Q" ? question + c.cause : t);
+    EXPECT_EQ(told, expected);
+    EXPECT_GE(ScriptedUi().sleptMs, c.waitedMs);
+    EXPECT_LT(ScriptedUi().sleptMs, c.waitedMs + 5000);
+    EXPECT_EQ(waitNamed, c.waitedMs > 0);
 }
 
 }  // namespace vantrel::test

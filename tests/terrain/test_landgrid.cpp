@@ -83,6 +83,32 @@ protected:
         MapHeader.MapSizeKm = static_cast<float>(6367.0 * 3.14159265358979 / 180.0);
         ComputeMapCorners(MapHeader);
     }
+    // The map at (45, -74) with three of its tiles here and N44W075 only at the source, in www
+    // under the served fault (none served for ""): the folder made under root_ with that name.
+    std::string LayTilesWithOneAtTheSource(const std::string& name, const std::string& fault) const {
+        MakeMap(45.0f, -74.0f);
+        const std::string www = root_ + name + "/";
+        fs::create_directories(www);
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
+        fs::remove(LcvLocalFolder + "N44W075.lcv");
+        if (!fault.empty()) {
+            EXPECT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
+            EXPECT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", fault));
+        }
+        return www;
+    }
+    // The extraction pointed at the server as its window does (false: no python3 to serve).
+    bool ServeFrom(test::LoopbackServer& server, const std::string& www) const {
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            return false;
+        LandCoverPath = root_ + "lc/N45W075.lcv";
+        LcvInternetSource = server.Base() + "/";
+        LcvInternetMode = 1;
+        test::ScriptedUi().Clear();
+        return true;
+    }
     std::string root_, savedPath_;
 };
 
@@ -346,25 +372,9 @@ TEST_F(LandGridTest, ATileTheServerCouldNotGiveIsAskedAboutWithWhatHappened) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeMap(45.0f, -74.0f);
-        const std::string www = root_ + "www" + std::to_string(++n) + "/";
-        fs::create_directories(www);
-        // Three tiles are here; N44W075 only at the source.
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
-        fs::remove(LcvLocalFolder + "N44W075.lcv");
-        if (!c.fault.empty()) {
-            ASSERT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
-            ASSERT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", c.fault));
-        }
+        const std::string www = LayTilesWithOneAtTheSource("www" + std::to_string(++n), c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        LandCoverPath = root_ + "lc/N45W075.lcv";
-        LcvInternetSource = server.Base() + "/";
-        LcvInternetMode = 1;
-        test::ScriptedUi().Clear();
+        if (!ServeFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
         ASSERT_TRUE(ExtractLandCover());
         EXPECT_EQ(BusyState, 0);
@@ -392,43 +402,20 @@ TEST_F(LandGridTest, ARetryDuringAHoldWaitsItOutAndARefusedBodyIsAskedAbout) {
     for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
         SCOPED_TRACE(c.what);
         CloseInternetSession();
-        MakeMap(45.0f, -74.0f);
-        const std::string www = root_ + "espera" + std::to_string(++n) + "/";
-        fs::create_directories(www);
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
-        fs::remove(LcvLocalFolder + "N44W075.lcv");
-        ASSERT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
-        ASSERT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", c.fault));
+        const std::string www = LayTilesWithOneAtTheSource("espera" + std::to_string(++n), c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        LandCoverPath = root_ + "lc/N45W075.lcv";
-        LcvInternetSource = server.Base() + "/";
-        LcvInternetMode = 1;
-        test::ScriptedUi().Clear();
+        if (!ServeFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = c.answers;
-        bool waitNamed = false;
-        test::ScriptedUi().sleepAction = [&](int) {
-            waitNamed = waitNamed || LangToUtf8(StatusText()).find("Aguardando 127.0.0.1") != std::string::npos;
-        };
-        ASSERT_TRUE(ExtractLandCover());
-        test::ScriptedUi().sleepAction = nullptr;
+        bool ok = false;
+        {
+            test::HoldWaitWatch watch;
+            ok = ExtractLandCover();
+            test::ExpectRetryEnd(c, "Arquivo de cobertura terrestre não baixado\n" + server.Base() + "/N44W075.lcv.zip\n",
+                                 watch.named);
+        }
+        ASSERT_TRUE(ok);
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(fs::exists(LcvLocalFolder + "N44W075.lcv"), c.fetched);
-        std::vector<std::string> told;
-        for (const auto& p : test::ScriptedUi().prompts)
-            if (p.kind == "msgbox") told.push_back(LangToUtf8(p.text));
-        std::vector<std::string> expected;
-        for (const std::string& t : c.told)
-            expected.push_back(t == "Q" ? "Arquivo de cobertura terrestre não baixado\n" + server.Base() +
-                                              "/N44W075.lcv.zip\n" + c.cause
-                                        : t);
-        EXPECT_EQ(told, expected);
-        EXPECT_GE(test::ScriptedUi().sleptMs, c.waitedMs);
-        EXPECT_LT(test::ScriptedUi().sleptMs, c.waitedMs + 5000);
-        EXPECT_EQ(waitNamed, c.waitedMs > 0);
     }
     SetDownloadClock(nullptr);
     CloseInternetSession();

@@ -726,6 +726,32 @@ TEST_F(SrtmTest, DownloadReplacesAnOlderTileOfTheSameName) {
     EXPECT_EQ(CountFiles(local, "*.part"), 0);
 }
 
+namespace {
+
+// A folder to serve with src's N45W074 under srtm3/ and its served fault (no tile for "").
+std::string TileFolder(const std::string& name, const std::string& src, const std::string& fault) {
+    const std::string www = Dir(name);
+    QDir().mkpath(QString::fromStdString(www + "srtm3"));
+    if (!fault.empty()) {
+        EXPECT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
+        EXPECT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", fault));
+    }
+    return www;
+}
+
+// The extraction pointed at the server's srtm3/ as its window does (false: no python3 to serve).
+bool ServeSrtmFrom(test::LoopbackServer& server, const std::string& www) {
+    if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+        return false;
+    SrtmInternetSource = server.Base() + "/srtm3";
+    SrtmInternetMode = 0;
+    IgnoreMissingFiles = false;
+    test::ScriptedUi().Clear();
+    return true;
+}
+
+}  // namespace
+
 // A tile the server could not give is asked about with what the server did, the address asked and
 // the download engine's own words; "Tentar novamente" asks the server again and reads the tile
 // that now comes. A tile the server does not have is "não encontrado" with its answer. Each case
@@ -743,19 +769,9 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string www = Dir("fim-www" + std::to_string(++n));
-        QDir().mkpath(QString::fromStdString(www + "srtm3"));
-        if (!c.fault.empty()) {
-            ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
-            ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
-        }
+        const std::string www = TileFolder("fim-www" + std::to_string(++n), src, c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        SrtmInternetSource = server.Base() + "/srtm3";
-        SrtmInternetMode = 0;
-        IgnoreMissingFiles = false;
-        test::ScriptedUi().Clear();
+        if (!ServeSrtmFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
         SetMap(101, 121, -73.5f, 45.5f, 30);
         EXPECT_TRUE(ExtractSrtm(Dir("fim-camada" + std::to_string(n)), true));
@@ -778,37 +794,17 @@ TEST_F(SrtmTest, ARetryDuringAHoldWaitsItOutOrSaysItIsEarly) {
     for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
         SCOPED_TRACE(c.what);
         CloseInternetSession();
-        const std::string www = Dir("espera-www" + std::to_string(++n));
-        QDir().mkpath(QString::fromStdString(www + "srtm3"));
-        ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
-        ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
+        const std::string www = TileFolder("espera-www" + std::to_string(++n), src, c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        SrtmInternetSource = server.Base() + "/srtm3";
-        SrtmInternetMode = 0;
-        IgnoreMissingFiles = false;
-        test::ScriptedUi().Clear();
+        if (!ServeSrtmFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = c.answers;
-        bool waitNamed = false;
-        test::ScriptedUi().sleepAction = [&](int) {
-            waitNamed = waitNamed || LangToUtf8(StatusText()).find("Aguardando 127.0.0.1") != std::string::npos;
-        };
         SetMap(101, 121, -73.5f, 45.5f, 30);
-        EXPECT_TRUE(ExtractSrtm(Dir("espera-camada" + std::to_string(n)), true));
-        test::ScriptedUi().sleepAction = nullptr;
+        {
+            test::HoldWaitWatch watch;
+            EXPECT_TRUE(ExtractSrtm(Dir("espera-camada" + std::to_string(n)), true));
+            test::ExpectRetryEnd(c, "Arquivo SRTM não baixado\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n", watch.named);
+        }
         if (c.fetched) ExpectLinearTerrain();
-        std::vector<std::string> told;
-        for (const auto& p : test::ScriptedUi().prompts)
-            if (p.kind == "msgbox") told.push_back(LangToUtf8(p.text));
-        std::vector<std::string> expected;
-        for (const std::string& t : c.told)
-            expected.push_back(t == "Q" ? "Arquivo SRTM não baixado\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n" + c.cause
-                                        : t);
-        EXPECT_EQ(told, expected);
-        EXPECT_GE(test::ScriptedUi().sleptMs, c.waitedMs);
-        EXPECT_LT(test::ScriptedUi().sleptMs, c.waitedMs + 5000);
-        EXPECT_EQ(waitNamed, c.waitedMs > 0);
     }
     SetDownloadClock(nullptr);
     CloseInternetSession();
