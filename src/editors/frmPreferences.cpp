@@ -286,15 +286,11 @@ void frmPreferences::Form_Load() {
 
     // The user name and password a proxy may carry ("user:password@host:port") have boxes of
     // their own: the name and port boxes never show them.
-    const ProxyParts proxyParts = SplitProxyText(ProxyAddress);
-    proxyScheme_ = proxyParts.scheme;
-    const size_t colon = proxyParts.hostPort.find(':');
-    if (colon != std::string::npos) {
-        SetText(Text7, proxyParts.hostPort.substr(0, colon));
-        SetText(Text8, proxyParts.hostPort.substr(colon + 1));
-    }
-    SetText(ProxyUser, proxyParts.user);
-    SetText(ProxyPassword, proxyParts.password);
+    const ProxyBoxes proxyBoxes = ProxyBoxesOf(ProxyAddress);
+    SetText(Text7, proxyBoxes.name);
+    SetText(Text8, proxyBoxes.port);
+    SetText(ProxyUser, proxyBoxes.user);
+    SetText(ProxyPassword, proxyBoxes.password);
     SetText(Text2, HttpUserAgent);
     SetCheckValue(Check3, ProxyAddress.empty() ? 0 : 1);
     Check3_Click();
@@ -386,13 +382,19 @@ void frmPreferences::Check3_Click() {
 
 void frmPreferences::Command3_Click() {
     // A ticked proxy with neither name nor port means none: ":" would make every download fail.
-    const std::string name = Trim(FromQ(Text7->text())), port = Trim(FromQ(Text8->text()));
-    ProxyParts proxyParts;
-    proxyParts.scheme = proxyScheme_;
-    proxyParts.hostPort = name + ":" + port;
-    proxyParts.user = Trim(FromQ(ProxyUser->text()));
-    proxyParts.password = FromQ(ProxyPassword->text());  // a password's blanks are its own
-    ProxyAddress = CheckValue(Check3) == 1 && !(name.empty() && port.empty()) ? proxyParts.Text() : std::string();
+    // Boxes that make no proxy are refused with a word before anything changes.
+    std::string proxy;
+    if (CheckValue(Check3) == 1) {
+        const ProxyBoxes boxes{FromQ(Text7->text()), FromQ(Text8->text()), FromQ(ProxyUser->text()),
+                               FromQ(ProxyPassword->text())};
+        std::string refusal;
+        proxy = ProxyTextOfBoxes(boxes, &refusal);
+        if (!refusal.empty()) {
+            LangMsgBox(refusal, mb::Exclamation);
+            return;
+        }
+    }
+    ProxyAddress = proxy;
     HttpUserAgent = Trim(FromQ(Text2->text()));
     CloseInternetSession();
     FtpFlags = static_cast<int16_t>((FtpFlags & ~3) | (CheckValue(Check8) == 1 ? 1 : 0) | (CheckValue(Check1) == 1 ? 2 : 0));

@@ -85,7 +85,6 @@ private:
     std::array<int16_t, 9> pageModes_{};
     std::array<std::string, 9> pagePaths_{};
     std::string srtmSource_, landSource_;
-    std::string proxyScheme_;  // the scheme the stored proxy was written with ("" for none)
     bool loading_ = false;
     bool virtualEarth_ = false, googleMap_ = false;
 };

@@ -89,7 +89,7 @@ bool ReadFirstLines(const std::string& path, std::vector<std::string>& lines) {
 }
 
 void GridFileMessage(const std::string& name, int line, const std::string& what) {
-    std::string msg = L("Arquivo do sistema de coordenadas inválido: ") + name;
+    std::string msg = L("Arquivo do sistema de coordenadas inválido: ") + PathShown(name);
     if (line > 0) msg += L(", linha ") + std::to_string(line);
     msg += L(" (") + L(what) + L(").\nUsando QRA.");
     LangMsgBox(msg, mb::Exclamation);

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -255,6 +257,15 @@ int NextBlock(Transfer& t, char* block) {
     }
 }
 
+// The address whose host gave a transfer's answer: the effective one after redirects, the one
+// asked when that has no host (UTF-8; "" when nothing was asked).
+std::string AnsweredAddress(const Transfer& t) {
+    char* url = nullptr;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    if (url && *url && !QUrl(QString::fromUtf8(url)).host().isEmpty()) return url;
+    return t.asked;
+}
+
 // The host a transfer was talking to, as the user is told (language text; "" when none).
 std::string TransferHost(const Transfer& t) {
     char* url = nullptr;
@@ -267,11 +278,24 @@ std::string TransferHost(const Transfer& t) {
 
 }  // namespace
 
+namespace {
+
+// The schemes a proxy address may start with (libcurl's proxy types), compared without regard
+// to case. Only these make a scheme: "ana://pw@host" is the user "ana" with the password "//pw".
+bool IsProxyScheme(const std::string& name) {
+    const std::string s = LowerAscii(name);
+    for (const char* k : {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"})
+        if (s == k) return true;
+    return false;
+}
+
+}  // namespace
+
 ProxyParts SplitProxyText(const std::string& text) {
     ProxyParts p;
     std::string rest = text;
     const size_t sep = rest.find("://");
-    if (sep != std::string::npos) {
+    if (sep != std::string::npos && IsProxyScheme(rest.substr(0, sep))) {
         p.scheme = rest.substr(0, sep + 3);
         rest.erase(0, sep + 3);
     }
@@ -285,33 +309,166 @@ ProxyParts SplitProxyText(const std::string& text) {
         if (colon != std::string::npos) p.password = credentials.substr(colon + 1);
     }
     p.hostPort = rest;
+    // A scheme after the credentials (a pasted address joined behind them) is the scheme.
+    const size_t late = p.scheme.empty() ? p.hostPort.find("://") : std::string::npos;
+    if (late != std::string::npos && IsProxyScheme(p.hostPort.substr(0, late))) {
+        p.scheme = p.hostPort.substr(0, late + 3);
+        p.hostPort.erase(0, late + 3);
+    }
     return p;
+}
+
+bool ProxyParts::SameProxy(const ProxyParts& o) const {
+    const bool none = hostPort.empty() && !HasCredentials(), otherNone = o.hostPort.empty() && !o.HasCredentials();
+    if (none || otherNone) return none == otherNone;
+    auto schemeOf = [](const std::string& s) { return s.empty() ? std::string("http://") : LowerAscii(s); };
+    return schemeOf(scheme) == schemeOf(o.scheme) && hostPort == o.hostPort && user == o.user &&
+           password == o.password;
 }
 
 std::string ProxyParts::Shown() const { return hostPort; }
 
 std::string ProxyParts::Text() const {
     if (hostPort.empty() && !HasCredentials()) return {};
-    std::string credentials;
-    if (HasCredentials()) credentials = user + (password.empty() ? std::string() : ":" + password) + "@";
-    return scheme + credentials + hostPort;
+    const std::string credentials =
+        HasCredentials() ? user + (password.empty() ? std::string() : ":" + password) + "@" : std::string();
+    // The plain join, unless it reads back otherwise: a host that looks like an address with
+    // credentials gets an empty "@" in front, credentials that look like a scheme ("http" and
+    // "//pw") get the library's default scheme written out.
+    std::vector<std::string> forms = {scheme + credentials + hostPort};
+    if (!HasCredentials()) forms.push_back(scheme + "@" + hostPort);
+    if (scheme.empty()) {
+        forms.push_back("http://" + credentials + hostPort);
+        if (!HasCredentials()) forms.push_back("http://@" + hostPort);
+    }
+    for (const std::string& f : forms)
+        if (SplitProxyText(f).SameProxy(*this)) return f;
+    return forms.front();
 }
 
 std::string ShownProxy(const std::string& text) { return SplitProxyText(text).Shown(); }
+
+ProxyBoxes ProxyBoxesOf(const std::string& text) {
+    const ProxyParts p = SplitProxyText(text);
+    ProxyBoxes b;
+    // "[v6 address]:port", else "name:port" split at the first ":"; without a ":" both stay empty.
+    size_t colon = std::string::npos;
+    if (!p.hostPort.empty() && p.hostPort.front() == '[') {
+        const size_t close = p.hostPort.find(']');
+        if (close != std::string::npos && close + 1 < p.hostPort.size() && p.hostPort[close + 1] == ':')
+            colon = close + 1;
+    } else {
+        colon = p.hostPort.find(':');
+    }
+    if (colon != std::string::npos) {
+        b.name = p.scheme + p.hostPort.substr(0, colon);
+        b.port = p.hostPort.substr(colon + 1);
+    }
+    b.user = p.user;
+    b.password = p.password;
+    return b;
+}
+
+std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal) {
+    if (refusal) refusal->clear();
+    auto refuse = [&](const char* why) {
+        if (refusal) *refusal = L(why);
+        return std::string();
+    };
+    constexpr const char* kNotAName =
+        "\"Nome do Proxy\" deve ser só o nome ou o endereço do proxy, sem caminho, espaços ou outros sinais.";
+    std::string name = TrimText(boxes.name), port = TrimText(boxes.port);
+    if (name.empty() && port.empty()) return {};  // ticked without name or port: no proxy
+    ProxyParts p;
+    // A pasted address: its scheme goes first, a final "/" goes.
+    const size_t sep = name.find("://");
+    if (sep != std::string::npos) {
+        if (!IsProxyScheme(name.substr(0, sep)))
+            return refuse("\"Nome do Proxy\" começa por um esquema que o proxy não aceita: use http://, https://, "
+                          "socks4://, socks4a://, socks5:// ou socks5h://, ou nenhum.");
+        p.scheme = name.substr(0, sep + 3);
+        name.erase(0, sep + 3);
+    }
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.find('@') != std::string::npos)
+        return refuse("\"Nome do Proxy\" não pode conter \"@\": o usuário e a senha têm caixas próprias.");
+    // A name of letters, digits, "-", "_", "." (and ":" of an IPv6 address, bracketed or not).
+    const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    const std::string bare = bracketed ? name.substr(1, name.size() - 2) : name;
+    const bool plain = std::all_of(bare.begin(), bare.end(), [bracketed](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (bracketed) return std::isxdigit(c) || c == ':' || c == '.';
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ':' || c >= 0x80;
+    });
+    if (!plain) return refuse(kNotAName);
+    const size_t colons = static_cast<size_t>(std::count(name.begin(), name.end(), ':'));
+    if (colons > 1 && name.front() != '[') {
+        // An IPv6 address goes in brackets; any other name holds one ":" at most.
+        const bool v6 = std::all_of(name.begin(), name.end(), [](char ch) {
+            return std::isxdigit(static_cast<unsigned char>(ch)) || ch == ':' || ch == '.';
+        });
+        if (!v6) return refuse(kNotAName);
+        name = "[" + name + "]";
+    } else if (colons == 1 && name.front() != '[') {
+        // "host:port" pasted into the name box: the port moves to its own box when that is empty.
+        if (!port.empty()) return refuse("A porta do proxy vai na caixa \"Porta\", não em \"Nome do Proxy\".");
+        port = name.substr(name.find(':') + 1);
+        name.erase(name.find(':'));
+    }
+    if (name.empty()) return refuse("Falta o nome do proxy em \"Nome do Proxy\".");
+    if (port.find_first_not_of("0123456789") != std::string::npos)
+        return refuse("A porta do proxy deve ser um número.");
+    p.hostPort = name + ":" + port;
+    p.user = TrimText(boxes.user);
+    p.password = boxes.password;  // a password's blanks are its own
+    if (p.user.find(':') != std::string::npos) return refuse("O usuário do proxy não pode conter \":\".");
+    if (p.user.find("%00") != std::string::npos || p.password.find("%00") != std::string::npos)
+        return refuse("O usuário e a senha do proxy não podem conter \"%00\".");
+    if (p.user.find_first_of(std::string("\0\r\n", 3)) != std::string::npos ||
+        p.password.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
+        return refuse("O usuário e a senha do proxy não podem conter quebras de linha.");
+    return p.Text();
+}
+
+bool LibraryDecodesProxyCredentials() {
+    // libcurl before 8.8.0 URL-decodes CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD.
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    return v && v->version_num < 0x080800;
+}
+
+std::string ProxyCredentialForLibrary(const std::string& utf8, bool libraryDecodes) {
+    if (!libraryDecodes) return utf8;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (const unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 namespace {
 
 // Sends a request through the proxy of the setting's form: the address alone as the proxy, the
 // user name and password (UTF-8) as fields of their own, so no character of them is read as
-// part of an address.
+// part of an address, encoded where this library decodes them, so they reach the proxy byte for
+// byte.
 void ApplyProxy(CURL* e, const std::string& text) {
     const ProxyParts p = SplitProxyText(text);
     const std::string address = p.scheme + p.hostPort;
     curl_easy_setopt(e, CURLOPT_PROXY, address.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
     if (p.HasCredentials()) {
-        const std::string user = ToQ(p.user).toUtf8().toStdString();
-        const std::string password = ToQ(p.password).toUtf8().toStdString();
+        static const bool decodes = LibraryDecodesProxyCredentials();
+        const std::string user = ProxyCredentialForLibrary(ToQ(p.user).toUtf8().toStdString(), decodes);
+        const std::string password = ProxyCredentialForLibrary(ToQ(p.password).toUtf8().toStdString(), decodes);
         curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
         curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
     }
@@ -673,11 +830,21 @@ int ConvertPngToJpeg(const QString& pngPath, const QString& destination, int& er
 
 // Result 0 of a download whose destination could not be written (error: the system's error
 // number): the outcome names the file and the reason, and the failure is told as telling says.
+// An outcome of the given end and cause, nothing else known.
+TransferOutcome OutcomeEnded(TransferEnd end, const std::string& cause) {
+    TransferOutcome o;
+    o.end = end;
+    o.cause = cause;
+    return o;
+}
+
 int LocalFailure(const std::string& destination, int error, Telling telling) {
     std::string reason = SystemErrorText(error != 0 ? error : EIO);
     if (reason.empty()) reason = L("erro do sistema ") + std::to_string(error);
-    LastDownloadOutcome = TransferOutcome{TransferEnd::LocalWrite, LastDownloadOutcome.status, -1,
-                                          LocalWriteCause(destination, reason), reason};
+    const long status = LastDownloadOutcome.status;
+    LastDownloadOutcome = OutcomeEnded(TransferEnd::LocalWrite, LocalWriteCause(destination, reason));
+    LastDownloadOutcome.status = status;
+    LastDownloadOutcome.reason = reason;
     LastDownloadFailure = "*** " + LastDownloadOutcome.cause + " ***";
     if (telling == Telling::Quiet) return 0;
     NoteTaskFailure(LastDownloadFailure);
@@ -696,41 +863,55 @@ int InternetTransfer(const std::string& address, const std::string& destination,
 
 // The Retry-After holds, by the host's scheme, name and port in small letters.
 struct HostHold {
-    int64_t untilMs = 0;
+    int64_t untilMs = 0;     // 0 when no wait is running
     TransferOutcome answer;  // the answer that asked for the wait
+    int unavailable = 0;     // answers of 5xx with a Retry-After since its last complete transfer
 };
 std::map<std::string, HostHold>& Holds() {
     static std::map<std::string, HostHold> holds;
     return holds;
 }
 
+// The address whose host gave the last internet transfer's answer (after redirects), "" when
+// none was asked.
+std::string g_answeredAddress;
+
 std::string HoldKey(const std::string& address) {
     const QUrl url(QString::fromStdString(address));
     if (url.host().isEmpty()) return {};
-    return FromQ(url.scheme().toLower() + "://" + url.host().toLower() + ":" + QString::number(url.port(-1)));
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == "https" ? 443 : scheme == "ftp" ? 21 : scheme == "http" ? 80 : -1);
+    return FromQ(scheme + "://" + url.host().toLower() + ":" + QString::number(port));
 }
 
-// The hold of address's host that is still running, else null (an expired one goes).
+// The hold of address's host that is still running, else null (an expired one ends).
 const HostHold* RunningHold(const std::string& address) {
     auto& holds = Holds();
     const auto it = holds.find(HoldKey(address));
-    if (it == holds.end()) return nullptr;
+    if (it == holds.end() || it->second.untilMs == 0) return nullptr;
     if (NowMs() >= it->second.untilMs) {
-        holds.erase(it);
+        it->second.untilMs = 0;
         return nullptr;
     }
     return &it->second;
 }
 
-// Keeps what the transfer says of its host's rate limit.
-void NoteHostAnswer(const std::string& address, const TransferOutcome& outcome) {
-    const std::string key = HoldKey(address);
+// Keeps what an answer says of the rate limit of the host that sent it: a limit (429) holds at
+// once, a server unavailable (5xx) from its second such answer on.
+void NoteHostAnswer(const std::string& answered, const TransferOutcome& outcome, bool complete) {
+    const std::string key = HoldKey(answered);
     if (key.empty()) return;
-    if (outcome.end == TransferEnd::Complete) {
+    if (complete) {
         Holds().erase(key);
-    } else if (outcome.end == TransferEnd::Busy && outcome.retryAfter > 0) {
-        Holds()[key] = HostHold{NowMs() + 1000 * static_cast<int64_t>(outcome.retryAfter), outcome};
+        return;
     }
+    if (outcome.end != TransferEnd::Busy || outcome.retryAfter <= 0) return;
+    HostHold& h = Holds()[key];
+    if (outcome.status != 429 && ++h.unavailable < 2) return;
+    h.untilMs = NowMs() + 1000 * static_cast<int64_t>(outcome.retryAfter);
+    h.answer = outcome;
+    h.answer.heldBy = FromQ(QUrl(QString::fromStdString(answered)).host());
+    h.answer.heldFor = outcome.retryAfter;
 }
 
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
@@ -742,8 +923,10 @@ int InternetDownload(const std::string& address, const std::string& destination,
         ShowConnectionFailure(telling, LastDownloadOutcome.cause, false);
         return 0;
     }
+    g_answeredAddress.clear();
     const int result = InternetTransfer(address, destination, shownStatus, telling, showStatus, noProgress, capBytes);
-    NoteHostAnswer(address, result == 1 ? TransferOutcome{} : LastDownloadOutcome);
+    LastDownloadOutcome.answeredBy = g_answeredAddress.empty() ? address : g_answeredAddress;
+    NoteHostAnswer(LastDownloadOutcome.answeredBy, LastDownloadOutcome, result == 1);
     return result;
 }
 
@@ -752,6 +935,11 @@ int InternetTransfer(const std::string& address, const std::string& destination,
     if (!InternetSession) InternetSession = OpenSession();
     Transfer t;
     t.capBytes = capBytes;
+    // However the transfer ends, the address that answered is kept for the holds.
+    struct NoteAnswered {
+        const Transfer& t;
+        ~NoteAnswered() { g_answeredAddress = AnsweredAddress(t); }
+    } noteAnswered{t};
     Prep prep = Prep::NoRequest;
     if (InternetSession) {
         const bool directFtp = ((FtpFlags & 2) || IsWine()) && !address.empty() && (address[0] == 'f' || address[0] == 'F');
@@ -766,8 +954,8 @@ int InternetTransfer(const std::string& address, const std::string& destination,
         // Nothing was asked: the address is no FTP address the direct connection takes, or that
         // connection is already carrying a download.
         const bool carrying = DownloadHandle && DownloadHandle->busy;
-        LastDownloadOutcome = TransferOutcome{
-            TransferEnd::Refused, 0, -1, carrying ? L("outra transferência em andamento") : L("endereço não aceito"), {}};
+        LastDownloadOutcome = OutcomeEnded(
+            TransferEnd::Refused, carrying ? L("outra transferência em andamento") : L("endereço não aceito"));
         return 0;
     }
     Open opened = Open::Failed;
@@ -780,7 +968,7 @@ int InternetTransfer(const std::string& address, const std::string& destination,
         return Missed(DownloadMiss::Cancelled);
     }
     if (opened == Open::Failed) {
-        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : TransferOutcome{TransferEnd::NoConnection, 0, -1, {}, {}};
+        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : OutcomeEnded(TransferEnd::NoConnection, {});
         // Announced larger than the cap: refused before the body.
         if (LastDownloadOutcome.end == TransferEnd::TooLarge)
             return Missed(DownloadMiss::TooLarge, LastDownloadOutcome.cause);
@@ -950,6 +1138,9 @@ std::string LocalWriteCause(const std::string& path, const std::string& reason) 
 }
 
 std::string TransferBrief(const TransferOutcome& outcome, bool feminine) {
+    if (outcome.NotAsked())
+        return L(feminine ? "não pedidas: " : "não pedidos: ") + outcome.heldBy + L(" pediu espera de ") +
+               std::to_string(outcome.heldFor) + " s";
     switch (outcome.end) {
     case TransferEnd::Busy:
         return outcome.status == 429 ? L("limite do servidor (429)") : L("erro ") + std::to_string(outcome.status);
@@ -1113,6 +1304,37 @@ std::string LastDownloadCause() {
     return LastDownloadOutcome.cause;
 }
 
+bool LastDownloadNotThere() {
+    if (LastDownloadOutcome.end != TransferEnd::Missing || LastDownloadMiss != DownloadMiss::NotFound) return false;
+    const long s = LastDownloadOutcome.status;
+    return !(s >= 400 && s < 500) || s == 404 || s == 410;
+}
+
+bool WaitHoldBeforeRetry(const std::string& address) {
+    long left = HostHeldSeconds(address);
+    if (left <= 0) return true;
+    const std::string host = FromQ(QUrl(QString::fromStdString(address)).host());
+    if (left > kRetryWaitMaxSeconds) {
+        LangMsgBox(L("Ainda é cedo para tentar de novo: ") + host + L(" pediu espera de ") + std::to_string(left) +
+                       L(" s."),
+                   mb::Exclamation);
+        return false;
+    }
+    const std::string status = StatusText();
+    for (; left > 0 && BusyState > 0; --left) {
+        SetStatusText(L("Aguardando ") + host + L(", que pediu espera: ") + std::to_string(left) +
+                      L(" s (Parar interrompe)"));
+        for (int tenth = 0; tenth < 10 && BusyState > 0; ++tenth) {
+            Ui().Sleep(100);
+            DoEvents();
+        }
+    }
+    SetStatusText(status);
+    if (BusyState <= 0) return false;
+    ReleaseHostHold(address);  // waited as asked
+    return true;
+}
+
 int AskAfterFailedDownload(const std::string& heading, const std::string& address) {
     const std::string cause = LastDownloadCause();
     return LangMsgBox(heading + "\n" + PathShown(address) + (cause.empty() ? std::string() : "\n" + cause),
@@ -1124,7 +1346,10 @@ long HostHeldSeconds(const std::string& address) {
     return hold ? static_cast<long>((hold->untilMs - NowMs() + 999) / 1000) : 0;
 }
 
-void ReleaseHostHold(const std::string& address) { Holds().erase(HoldKey(address)); }
+void ReleaseHostHold(const std::string& address) {
+    const auto it = Holds().find(HoldKey(address));
+    if (it != Holds().end()) it->second.untilMs = 0;
+}
 
 void ClearHostHolds() { Holds().clear(); }
 

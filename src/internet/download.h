@@ -76,6 +76,13 @@ struct TransferOutcome {
     std::string cause;
     // The system's reason alone for a local failure ("Não há espaço livre no disco"); "" otherwise.
     std::string reason;
+    // Ended by its host's hold without asking: the host that asked to wait (language text) and
+    // the seconds it asked for; "" and -1 for an answer.
+    std::string heldBy;
+    long heldFor = -1;
+    // The address whose host sent the answer, after redirects ("" when none was asked).
+    std::string answeredBy;
+    bool NotAsked() const { return !heldBy.empty(); }
     // No other address of the same site can get past it: a merge stops fetching.
     bool Blocking() const { return end == TransferEnd::NoConnection; }
 };
@@ -83,7 +90,8 @@ struct TransferOutcome {
 // "Impossível gravar <path as shown>: <the system's reason>", for every caller that saves a body.
 std::string LocalWriteCause(const std::string& path, const std::string& reason);
 
-// The short name a merge counts a tile or sheet left out by: "limite do servidor (429)",
+// The short name a merge counts a tile or sheet left out by: "não pedidos: host pediu espera de
+// 120 s" ("não pedidas" feminine) for one its host's hold kept from being asked, "limite do servidor (429)",
 // "erro 503", "cortado" ("cortada" feminine), "parou de responder", "sem resposta", "tempo
 // esgotado", "não gravado (<the system's reason>)" ("não gravada" feminine) for a local failure,
 // the cause itself for the others (language text).
@@ -91,13 +99,16 @@ std::string TransferBrief(const TransferOutcome& outcome, bool feminine = false)
 // How the last internet download ended (a plain copy leaves it Complete or Missing).
 extern TransferOutcome LastDownloadOutcome;
 
-// A rate limit is its host's: after an answer of 429 or 5xx with a Retry-After, no request of
-// DownloadToFile goes to that host (scheme, name and port) until the time asked has passed; such
-// a download ends at once as that answer did (TransferEnd::Busy, retryAfter the seconds still
-// left, its status and cause), without asking. A complete transfer from the host lifts it.
+// A rate limit is the host's that gave the answer (scheme, name and port of the address it came
+// from, after redirects): after an answer of 429 with a Retry-After, or a second answer of 5xx
+// with one since the host's last complete transfer, no request of DownloadToFile goes to that
+// host until the time asked has passed; such a download ends at once as that answer did
+// (TransferEnd::Busy, its status and cause, retryAfter the seconds still left, heldBy and
+// heldFor set), without asking. A complete transfer from the host lifts it.
 // The seconds a download of address would still be held back (0 when none).
 long HostHeldSeconds(const std::string& address);
-// Lifts the hold of address's host: its caller waited the time the host asked for.
+// Ends the wait of address's host (pass an outcome's answeredBy): its caller waited the time the
+// host asked for. The host's count of unavailable answers stays until a complete transfer.
 void ReleaseHostHold(const std::string& address);
 // Forgets every hold (a new internet session, a test).
 void ClearHostHolds();
@@ -193,9 +204,11 @@ void SetFetchProxy(const std::string& proxy);
 std::string FetchProxy();
 
 // A proxy as the setting "Proxyname" writes it: "[scheme://][user[:password]@]host[:port]"
-// (language text). The user name ends at the first ":" of what stands before the last "@", so a
-// password may hold ":" and "@". Messages show Shown() alone; the user name and the password go
-// to the transfer library as fields of their own, never inside an address.
+// (language text). Only a proxy type's scheme (http, https, socks, socks4, socks4a, socks5,
+// socks5h) counts as one, so a password beginning "//" stays a password. The user name ends at
+// the first ":" of what stands before the last "@", so a password may hold ":" and "@". Messages
+// show Shown() alone; the user name and the password go to the transfer library as fields of
+// their own, never inside an address.
 struct ProxyParts {
     std::string scheme;    // "http://" and the like, "" when none was written
     std::string hostPort;  // "host:port" (or "host")
@@ -203,11 +216,36 @@ struct ProxyParts {
     std::string password;  // "" when none
     bool HasCredentials() const { return !user.empty() || !password.empty(); }
     std::string Shown() const;  // host[:port], as messages name the proxy
-    std::string Text() const;   // the setting's form again
+    // The setting's form again, read back by SplitProxyText as these parts (the scheme "http://"
+    // written out where credentials would otherwise read as one).
+    std::string Text() const;
+    // The same proxy: equal parts, no scheme being "http://", no host and no credentials being
+    // no proxy.
+    bool SameProxy(const ProxyParts& other) const;
 };
 ProxyParts SplitProxyText(const std::string& text);
 // The proxy as messages name it: host[:port], without scheme, trailing "/" or credentials.
 std::string ShownProxy(const std::string& text);
+
+// The proxy boxes of the internet options (language text): the name box holds the scheme, when
+// the proxy has one, and the host ("[v6 address]" in brackets); the port, user and password
+// boxes hold theirs. ProxyBoxesOf reads a stored proxy into them; ProxyTextOfBoxes is the one
+// join: "" for no proxy (neither name nor port), or the stored form, or "" with why the boxes
+// make no proxy (language text) in refusal: a port without a name, a scheme no proxy takes, "@",
+// a path or other signs in the name, a port in both boxes or one that is no number, ":" in the
+// user name, "%00" or a line break in the credentials.
+struct ProxyBoxes {
+    std::string name, port, user, password;
+};
+ProxyBoxes ProxyBoxesOf(const std::string& text);
+std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal);
+
+// Whether the running transfer library URL-decodes the proxy's user name and password (libcurl
+// before 8.8.0 does), read from its version at run time, and a user name or password (UTF-8) as
+// that library takes it so that it reaches the proxy byte for byte: percent-encoded where it
+// decodes, as it is otherwise.
+bool LibraryDecodesProxyCredentials();
+std::string ProxyCredentialForLibrary(const std::string& utf8, bool libraryDecodes);
 
 // The environment variable through which the main program hands its proxy to the updater it
 // starts: an environment is readable only by its user, a command line by every local user.
@@ -216,6 +254,18 @@ constexpr const char* kHandedProxyVariable = "VANTREL_UPDATER_PROXY";
 // Why the last DownloadToFile did not give 1, naming the host or the file (language text, "" after
 // a 1 or a cancel): the cause of LastDownloadOutcome.
 std::string LastDownloadCause();
+// Whether the last DownloadToFile's file is simply not there: the server answered 404 or 410 (or
+// an FTP server's or the disk's "no such file"). Only such a file is left out without a word; a
+// refused body (an HTML page for a zip), another 4xx or a busy server is asked about.
+bool LastDownloadNotThere();
+// The longest hold "Tentar novamente" waits out before asking again, in seconds.
+constexpr long kRetryWaitMaxSeconds = 300;
+// "Tentar novamente" after a failed download of address while its host's hold runs: waits it
+// out when it is at most kRetryWaitMaxSeconds (the status line naming the host and the seconds
+// left, window events going on, Parar stopping the wait and the task), else says in a message
+// that it is too early, naming the host and the wait. True when the address may be asked now;
+// false when the wait was stopped (BusyState 0) or too long.
+bool WaitHoldBeforeRetry(const std::string& address);
 // The question after a file that could not be downloaded, for a caller that may try it again:
 // heading (what is missing), the address asked, the cause of the last download on lines of their
 // own; Abort, Retry ("Tentar novamente") or Ignore. Returns the button (mb::Abort, mb::Retry,

@@ -119,9 +119,11 @@ void Decide(const std::string& answer, bool fromMenu) {
     const std::string version = VersionInAnswer(answer);
     const std::string running = RunningVersionText();
     if (version.empty()) {
-        if (fromMenu)
-            LangMsgBox(L("Impossível verificar versão !") + "\r\n" + QueryHost() + L(": a resposta não traz uma versão"),
-                       mb::OKOnly);
+        // An empty page is named as such; the start-up check names it in the status line alone.
+        const std::string why = QueryHost() + (answer.empty() ? L(": página de versão vazia")
+                                                              : L(": a resposta não traz uma versão"));
+        if (fromMenu) LangMsgBox(L("Impossível verificar versão !") + "\r\n" + why, mb::OKOnly);
+        else SetStatusText("*** " + L("Impossível verificar versão") + ": " + why + " ***");
         return;
     }
     // Only a newer version is offered; the same or an older one reads as current.

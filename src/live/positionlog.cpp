@@ -173,7 +173,7 @@ PositionReplayOutcome ReplayPositionLog(const std::string& path) {
         const std::string refused =
             out.refused > 0 ? "; " + L("Linhas recusadas: ") + std::to_string(out.refused) : std::string();
         if (!out.opened) NoteTaskFailure(L("Impossível ler ") + PathShown(path));
-        else if (out.moved == 0) NoteTaskFailure(L("Nenhuma posição válida no arquivo: ") + GetPathFileName(path) + refused);
+        else if (out.moved == 0) NoteTaskFailure(L("Nenhuma posição válida no arquivo: ") + PathShown(GetPathFileName(path)) + refused);
         else if (out.refused > 0) NoteTaskNotice(L("Linhas recusadas: ") + std::to_string(out.refused));
     }
     EndTask();

@@ -78,8 +78,8 @@ void GeneralPart(ReportSink& s) {
     const double cols = ElevGrid.Width(), rows = std::max(1, ElevGrid.Height());
     const double widthKm = MapHeader.MapSizeKm * cols / rows / std::cos(lat * kDegToRad);
     s.Text(e + AppTitle + e + L("Relatório gerado em ") + ReportTime(now) + L(" em ") + ReportDate(now) + e +
-               Dashes() + e + L("Informações gerais") + e + Dashes() + e + L("Arquivo de rede ") + Upper(NetFileName) +
-               e + L("Arquivo de mapa ") + Upper(MapFileName) + e + L("Centro do mapa ") + LatToDms(lat) + " " +
+               Dashes() + e + L("Informações gerais") + e + Dashes() + e + L("Arquivo de rede ") + Upper(PathShown(NetFileName)) +
+               e + L("Arquivo de mapa ") + Upper(PathShown(MapFileName)) + e + L("Centro do mapa ") + LatToDms(lat) + " " +
                LonToDms(lon) + " " + PositionText(lon, lat) + e + L("Tamanho do mapa ") +
                FormatNumber(MapHeader.MapSizeKm, "0.0 km ") + NorthLetter + "-" + SouthLetter + ", " +
                FormatNumber(widthKm, "0.00 ") + EastLetter + "-" + WestLetter + e + Dashes() + e +

@@ -41,7 +41,6 @@ TileFault DownloadMissFault(DownloadMiss miss) {
 MergeFetched FetchForMerge(const std::string& address, const std::string& destination, DownloadKind kind,
                            bool feminine, std::set<std::string>* waited) {
     MergeFetched f;
-    const std::string host = HostOf(address);
     std::set<std::string> own;
     std::set<std::string>& hosts = waited ? *waited : own;
     for (;;) {
@@ -49,10 +48,12 @@ MergeFetched FetchForMerge(const std::string& address, const std::string& destin
         f.outcome = LastDownloadOutcome;
         const bool shortWait = f.outcome.end == TransferEnd::Busy && f.outcome.retryAfter >= 0 &&
                                f.outcome.retryAfter <= kMergeRetryMaxSeconds;
-        if (f.result == 1 || !shortWait || !hosts.insert(host).second) break;
+        // The wait is the host's that answered (a redirect may have led elsewhere).
+        const std::string answered = f.outcome.answeredBy.empty() ? address : f.outcome.answeredBy;
+        if (f.result == 1 || !shortWait || !hosts.insert(HostOf(answered)).second) break;
         if (!WaitAsked(f.outcome.retryAfter)) break;
         // Waited as asked: the host may be asked again.
-        ReleaseHostHold(address);
+        ReleaseHostHold(answered);
     }
     if (f.result == 1) return f;
     if (f.result == 2) {

@@ -223,6 +223,11 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
         LangMsgBox(L("Imagem não mesclada:") + " " + PathShown(source->filename) + "\r\n" + why, mb::Exclamation);
         return;
     }
+    // A target whose corners cannot place anything is refused as every merge refuses it.
+    if (RefuseMergeTarget(*target)) {
+        KeepSilently = false;
+        return;
+    }
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;

@@ -321,8 +321,11 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                         job.width = width, job.height = height;
                         job.x1 = sx[0], job.y1 = sy[0], job.x2 = sx[1], job.y2 = sy[1];
                         job.x3 = sx[2], job.y3 = sy[2], job.x4 = sx[3], job.y4 = sy[3];
-                        // Only the part of the picture the tile reaches is visited.
+                        // Only the part of the picture the tile reaches is visited. As over a map
+                        // picture, a pixel on an edge two tiles share belongs to the later one
+                        // (east, south): the tile's far edges are outside it.
                         job.clipToReach = true;
+                        job.endOpen = true;
                     }
                     jobs.push_back(job);
                 }

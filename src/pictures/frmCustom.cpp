@@ -15,9 +15,11 @@
 #include "core/busy.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "geo/frmDMS.h"
 #include "geo/georef.h"
 #include "pictures/cursorreadout.h"
@@ -249,11 +251,21 @@ void frmCustom::Command8_Click() {
     // Everything is read and checked first; the picture changes only when all of it holds.
     float lons[4] = {t->lon1, t->lon2, t->lon3, t->lon4};
     float lats[4] = {t->lat1, t->lat2, t->lat3, t->lat4};
+    // The corners as typed, before the clamp: a latitude past a pole is refused, not moved onto it.
+    CornerArray typedLats{}, typedLons{};
     if (method_ == 0) {
         for (int i = 0; i < 4; ++i) {
             double v = 0;
-            if (FiniteBoxNumber(lon(i), v)) lons[i] = static_cast<float>(std::clamp(v, -180.0, 180.0));
-            if (FiniteBoxNumber(lat(i), v)) lats[i] = static_cast<float>(std::clamp(v, -90.0, 90.0));
+            typedLons[static_cast<size_t>(i) + 1] = lons[i];
+            typedLats[static_cast<size_t>(i) + 1] = lats[i];
+            if (FiniteBoxNumber(lon(i), v)) {
+                typedLons[static_cast<size_t>(i) + 1] = static_cast<float>(v);
+                lons[i] = static_cast<float>(std::clamp(v, -180.0, 180.0));
+            }
+            if (FiniteBoxNumber(lat(i), v)) {
+                typedLats[static_cast<size_t>(i) + 1] = static_cast<float>(v);
+                lats[i] = static_cast<float>(std::clamp(v, -90.0, 90.0));
+            }
         }
     } else {
         double c = 0, f = 0, sizeKm = 0;
@@ -287,6 +299,23 @@ void frmCustom::Command8_Click() {
         lats[2] = lats[3] = static_cast<float>(f - h / 2);
         lons[0] = lons[3] = static_cast<float>(c - w / 2);
         lons[1] = lons[2] = static_cast<float>(c + w / 2);
+        for (size_t i = 0; i < 4; ++i) {
+            typedLons[i + 1] = lons[i];
+            typedLats[i + 1] = lats[i];
+        }
+    }
+    // Corners that cannot place the picture (mirrored, anticlockwise, equal, in a line, past a
+    // pole) are refused with why, and the picture stays as it was.
+    CornerArray finalLats{}, finalLons{};
+    for (size_t i = 0; i < 4; ++i) {
+        finalLons[i + 1] = lons[i];
+        finalLats[i + 1] = lats[i];
+    }
+    CornerFault fault = CornerGeometryFault(pictype::FourCorners, typedLats, typedLons);
+    if (fault == CornerFault::None) fault = CornerGeometryFault(pictype::FourCorners, finalLats, finalLons);
+    if (fault != CornerFault::None) {
+        LangMsgBox(L("Georreferência não aplicada:") + "\r\n" + CornerFaultText(fault), mb::Exclamation);
+        return;
     }
     t->Pictype = 2;
     t->lon1 = lons[0], t->lon2 = lons[1], t->lon3 = lons[2], t->lon4 = lons[3];

@@ -285,7 +285,7 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         return fromRoute();
     }
     if (positions.empty()) {
-        r.message = L("Nenhuma posição válida no arquivo: ") + GetPathFileName(path);
+        r.message = L("Nenhuma posição válida no arquivo: ") + PathShown(GetPathFileName(path));
         return r;
     }
     r.end = PositionFileEnd::Read;
@@ -482,7 +482,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         }
         // A file none of whose positions lies on the elevation map gives nothing to count.
         if (!network && todo.empty()) {
-            message = L("Nenhuma posição do arquivo sobre o mapa de elevação: ") + GetPathFileName(source);
+            message = L("Nenhuma posição do arquivo sobre o mapa de elevação: ") + PathShown(GetPathFileName(source));
             throw std::runtime_error("positions");
         }
         const int16_t lastUnitB = LinkUnitB;

@@ -202,7 +202,7 @@ void ReadBilFile(const std::string& path) {
         DoEvents();
         return;
     }
-    SetStatusText(path);
+    SetStatusText(PathShown(path));
     DoEvents();
     if (h.xStep == 0 || h.yStep == 0 || !(h.lastRow > 0) || !(h.lastColumn > 0)) return;
     if (!std::isfinite(h.xStep) || !std::isfinite(h.yStep) || !std::isfinite(h.upperLeftX) || !std::isfinite(h.upperLeftY))

@@ -323,17 +323,18 @@ bool FetchLandCoverTile(const std::string& base, const std::string& name, const 
     const std::string zip = TempFileName("zip");
     const std::string address = base + name + ".zip";
     int result = DownloadToFile(address, zip, status, false, true, false);
-    // A tile the server could not give now (busy, cut, stalled, no connection) is told with what
-    // happened; "Tentar novamente" asks for it again, Abort stops the extraction, Ignore goes on
-    // without it. A tile the server does not have (the sea) is left out quietly, as before.
-    while (result != 1 && BusyState != 0 && LastDownloadOutcome.end != TransferEnd::Missing &&
-           !LastDownloadCause().empty()) {
+    // A tile the server could not give now (busy, cut, stalled, no connection, a page in place
+    // of the archive) is told with what happened; "Tentar novamente" asks for it again (after the
+    // wait a host asked for), Abort stops the extraction, Ignore goes on without it. A tile the
+    // server does not have (the sea: 404, 410) is left out quietly, as before.
+    while (result != 1 && BusyState != 0 && !LastDownloadNotThere() && !LastDownloadCause().empty()) {
         const int a = AskAfterFailedDownload(L("Arquivo de cobertura terrestre não baixado"), address);
         if (a == mb::Abort) {
             BusyState = 0;
             break;
         }
         if (a != mb::Retry) break;
+        if (!WaitHoldBeforeRetry(address) && BusyState == 0) break;
         result = DownloadToFile(address, zip, status, false, true, false);
     }
     // The download ran as a step of this task: take the task back.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/helpers.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "terrain/elevmap.h"
 
@@ -57,7 +58,7 @@ void MapHistory(int16_t mode) {
         const MapHistoryEntry& e = MapHistoryList[MapHistoryIndex];
         MapPropertiesRequest r;
         r.entry = MapHistoryIndex;
-        r.caption = L("Mapa#") + std::to_string(MapHistoryIndex) + " ..\\" + e.fileName + L(" propriedades");
+        r.caption = L("Mapa#") + std::to_string(MapHistoryIndex) + " ..\\" + PathShown(e.fileName) + L(" propriedades");
         r.centerLon = e.centerLon;
         r.centerLat = e.centerLat;
         r.width = e.width;

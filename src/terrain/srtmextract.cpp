@@ -796,7 +796,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
             // A tile the server did not give is told with what the server did (asked again on
             // "Tentar novamente"); otherwise the path as the user typed it: a lower-cased path may
             // name another folder here.
-            const bool missingThere = LastDownloadOutcome.end == TransferEnd::Missing;
+            const bool missingThere = LastDownloadNotThere();
             const int a = !askedCause.empty()
                               ? AskAfterFailedDownload(L(missingThere ? "Arquivo SRTM não encontrado"
                                                                       : "Arquivo SRTM não baixado"),
@@ -808,6 +808,8 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                 return Outcome::Stop;
             }
             if (a == mb::Retry) {
+                // A host that asked to wait is waited for first, or the user is told it is early.
+                if (!askedCause.empty() && !WaitHoldBeforeRetry(asked) && BusyState == 0) return Outcome::Stop;
                 index.Clear();
                 return Outcome::Retry;
             }

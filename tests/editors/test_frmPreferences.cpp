@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "editors/frmPreferences.h"
 #include "internet/download.h"
+#include "proxyforms.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -325,7 +326,7 @@ TEST(frmPreferences, TheProxyPasswordHasAMaskedBoxOfItsOwn) {
         {"plain", "proxy.example:3128", "proxy.example", "3128", "", ""},
         {"credentials", "ana:s3cretPW@127.0.0.1:3128", "127.0.0.1", "3128", "ana", "s3cretPW"},
         {"a password with : and @", "ana:p:a@ss@proxy.example:8080", "proxy.example", "8080", "ana", "p:a@ss"},
-        {"a scheme", "http://ana:x@proxy.example:3128/", "proxy.example", "3128", "ana", "x"},
+        {"a scheme", "http://ana:x@proxy.example:3128/", "http://proxy.example", "3128", "ana", "x"},
         {"a user alone", "ana@proxy.example:3128", "proxy.example", "3128", "ana", ""},
     };
     for (const Case& c : cases) {
@@ -340,7 +341,9 @@ TEST(frmPreferences, TheProxyPasswordHasAMaskedBoxOfItsOwn) {
         EXPECT_EQ(d.ProxyUser->text().toStdString(), c.user);
         EXPECT_EQ(d.ProxyPassword->text().toStdString(), c.password);
         EXPECT_EQ(d.ProxyPassword->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(ShownProxy(c.stored), std::string(c.host) + ":" + c.port);
+        const std::string host = c.host;  // the name box holds the scheme too; messages name the host
+        EXPECT_EQ(ShownProxy(c.stored), host.substr(host.find("://") == std::string::npos ? 0 : host.find("://") + 3) +
+                                            ":" + c.port);
         if (*c.password) {
             EXPECT_FALSE(d.windowTitle().contains(QString::fromStdString(c.password)));
             EXPECT_EQ(d.ProxyPassword->displayText().indexOf(QString::fromStdString(c.password)), -1);
@@ -371,4 +374,69 @@ TEST(frmPreferences, TheProxyPasswordHasAMaskedBoxOfItsOwn) {
     EXPECT_EQ(ShownProxy(ProxyAddress), "proxy.example:3128");
     const ProxyParts parts = SplitProxyText(ProxyAddress);
     EXPECT_EQ(ToQ(parts.password), QString::fromUtf8("sénha:@1"));
+}
+
+// Every proxy form of the shared table typed into the boxes: OK stores the one text the proxy's
+// owner joins (or refuses the boxes with a word and changes nothing), and the dialog opened again
+// shows the boxes as they were typed.
+TEST(frmPreferences, EveryProxyFormOfTheTableIsStoredAndReopenedAsTyped) {
+    constexpr int port = 3128;
+    for (const ProxyFormCase& c : ProxyFormCases()) {
+        SCOPED_TRACE(c.what);
+        PrefScope scope;
+        ProxyAddress = "kept.example:8080";
+        PreferencesPage = 0;
+        {
+            frmPreferences d;
+            d.show();
+            d.Text7->setText(QString::fromUtf8(c.name));
+            d.Text8->setText(QString::number(port));
+            d.ProxyUser->setText(QString::fromUtf8(c.user));
+            d.ProxyPassword->setText(QString::fromUtf8(c.password));
+            d.Command3->click();
+            if (*c.refusal) {
+                ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+                EXPECT_EQ(ScriptedUi().prompts[0].kind, "msgbox");
+                EXPECT_NE(LangToUtf8(ScriptedUi().prompts[0].text).find(c.refusal), std::string::npos)
+                    << LangToUtf8(ScriptedUi().prompts[0].text);
+                EXPECT_EQ(ProxyAddress, "kept.example:8080");
+                EXPECT_EQ(GetSettingValue("Proxyname", "unset"), "unset");
+                EXPECT_NE(d.result(), QDialog::Accepted);
+                continue;
+            }
+            EXPECT_TRUE(ScriptedUi().prompts.empty());
+            EXPECT_EQ(LangToUtf8(ProxyAddress), WithPort(c.stored, port));
+            EXPECT_EQ(GetSettingValue("Proxyname", ""), ProxyAddress);
+            if (*c.password) {
+                EXPECT_EQ(LangToUtf8(ShownProxy(ProxyAddress)).find(c.password), std::string::npos);
+            }
+        }
+        frmPreferences again;
+        again.show();
+        EXPECT_EQ(again.Text7->text(), QString::fromUtf8(c.reopened));
+        EXPECT_EQ(again.Text8->text(), QString::number(port));
+        EXPECT_EQ(again.ProxyUser->text(), QString::fromUtf8(TrimmedBlanks(c.user).c_str()));
+        EXPECT_EQ(again.ProxyPassword->text(), QString::fromUtf8(c.password));
+        // OK again without a change stores the same text.
+        const std::string stored = ProxyAddress;
+        again.Command3->click();
+        EXPECT_EQ(ProxyAddress, stored);
+    }
+}
+
+// A proxy stored by an older OK with a pasted address behind the credentials
+// ("ana:pw@http://host:port") opens with the scheme in the name box, and OK stores it first.
+TEST(frmPreferences, AProxyStoredWithItsSchemeBehindTheCredentialsOpensAndIsStoredRight) {
+    PrefScope scope;
+    ProxyAddress = "ana:s3cretPW@http://127.0.0.1:3128";
+    PreferencesPage = 0;
+    frmPreferences d;
+    d.show();
+    EXPECT_EQ(d.Text7->text().toStdString(), "http://127.0.0.1");
+    EXPECT_EQ(d.Text8->text().toStdString(), "3128");
+    EXPECT_EQ(d.ProxyUser->text().toStdString(), "ana");
+    EXPECT_EQ(d.ProxyPassword->text().toStdString(), "s3cretPW");
+    EXPECT_EQ(ShownProxy(ProxyAddress), "127.0.0.1:3128");
+    d.Command3->click();
+    EXPECT_EQ(ProxyAddress, "http://ana:s3cretPW@127.0.0.1:3128");
 }

@@ -175,3 +175,13 @@ TEST_F(GridFileTest, MissingFileOrPathNameGivesQra) {
         EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("não encontrado"), std::string::npos);
     }
 }
+
+// A grid file of an accented name that cannot be used: the message names it as written.
+TEST_F(GridFileTest, AnUnusableGridFileIsNamedAsWritten) {
+    WriteGrid("", "Córrego é.grd");
+    SelectGridSystem("Córrego é.grd");
+    EXPECT_EQ(GridName, "QRA");
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(),
+              "Arquivo do sistema de coordenadas inválido: Córrego é.grd, linha 1 (arquivo vazio).\nUsando QRA.");
+}

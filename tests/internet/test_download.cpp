@@ -26,6 +26,7 @@
 #include "internet/zipextract.h"
 #include "loopback.h"
 #include "pictools/mergefetch.h"
+#include "proxyforms.h"
 #include "transferends.h"
 #include "testsupport.h"
 #include "zipfixtures.h"
@@ -1048,4 +1049,51 @@ TEST_F(HostileDownload, EveryEndOfTheTableIsNamedAlikeByTheEngineAndTheMerges) {
         EndTask();
         EXPECT_FALSE(Exists(out_ + "/t.png"));
     }
+}
+
+// The hex of a text's bytes, as the loopback proxies log what they received.
+static std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (const unsigned char c : bytes) {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
+}
+
+// Every stored proxy form of the shared table carries its user name and password to the proxy
+// byte for byte ("%41", "%25", "%0A" and a final "%" included), whatever this library does to the
+// fields, and the proxy named by a message is its host and port alone.
+TEST_F(Download, EveryProxyFormOfTheTableReachesTheProxyByteForByte) {
+    LoopbackServer proxy4, proxy6;
+    const std::string log4 = test::TempDir() + "/forms4.log", log6 = test::TempDir() + "/forms6.log";
+    ASSERT_TRUE(proxy4.Start(python_, {"proxy", QString::fromStdString(log4)}));
+    const bool v6 = proxy6.Start(python_, {"proxy", QString::fromStdString(log6), "v6"});
+    int row = 0;
+    for (const test::ProxyFormCase& c : test::ProxyFormCases()) {
+        SCOPED_TRACE(c.what);
+        if (!*c.stored || (c.v6 && !v6)) continue;
+        const std::string& log = c.v6 ? log6 : log4;
+        ProxyAddress = Utf8ToLang(test::WithPort(c.stored, (c.v6 ? proxy6 : proxy4).Port()));
+        CloseInternetSession();
+        const std::string address = "http://tiles.example.invalid/forms/" + std::to_string(++row) + ".html";
+        QFile::remove(QString::fromStdString(log));
+        BeginTask(19);
+        const int got = DownloadToFile(address, out_ + "/form.html", "", false, false, true);
+        EndTask();
+        ASSERT_EQ(got, 1) << LangToUtf8(LastDownloadOutcome.cause);
+        EXPECT_EQ(ReadFileBytes(out_ + "/form.html"), "via proxy " + address);
+        const std::string logged = ReadFileBytes(log);
+        if (c.Credentials()) {
+            EXPECT_NE(logged.find("AUTH-HEX " + HexOf(c.Received()) + "\n"), std::string::npos) << logged;
+        } else {
+            EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        }
+    }
+    ProxyAddress.clear();
+    CloseInternetSession();
+    // The library's encoding: only where it decodes, every byte but the unreserved ones.
+    EXPECT_EQ(ProxyCredentialForLibrary("a%41 :@/~é", true), "a%2541%20%3A%40%2F~%C3%A9");
+    EXPECT_EQ(ProxyCredentialForLibrary("a%41 :@/~é", false), "a%41 :@/~é");
 }

@@ -20,6 +20,7 @@
 #include "internet/updatecheck.h"
 #include "updater/updater.h"
 #include "loopback.h"
+#include "proxyforms.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -81,6 +82,16 @@ protected:
         if (BusyState) EndTask();
     }
     void Answer(const std::string& text) { WriteFileBytes(www_ + "/download/version.aspx", text); }
+    // Version 11.6.8 on offer with a shipped updater, at a site name no resolver knows: only a
+    // proxy's tunnel reaches the loopback server. The site's address.
+    std::string OfferOverAnUnknownSite() {
+        Answer("Version 11.6.8");
+        WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
+        WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
+        const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
+        SetUpdateSiteAddress(site);
+        return site;
+    }
     // The check from the menu, or the start-up one run until it has ended (it goes on while the
     // event loop runs, with the menus free: no task is entered).
     static void Check(bool fromMenu) {
@@ -154,6 +165,21 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(closes_, 0);
     }
+    // At start-up an answer without a version is named in the status line alone; an empty page
+    // as empty.
+    const std::pair<std::string, std::string> silent[] = {
+        {"", "*** Impossível verificar versão: 127.0.0.1: página de versão vazia ***"},
+        {"<html>Not found</html>", "*** Impossível verificar versão: 127.0.0.1: a resposta não traz uma versão ***"},
+    };
+    for (const auto& [answer, status] : silent) {
+        SCOPED_TRACE(answer);
+        Answer(answer);
+        ScriptedUi().Clear();
+        SetStatusText("Finalizado.");
+        Check(false);
+        EXPECT_TRUE(Kinds().empty());
+        EXPECT_EQ(LangToUtf8(StatusText()), status);
+    }
 }
 
 TEST_F(UpdateCheck, NoSiteWarnsFromTheMenuOnly) {
@@ -211,12 +237,7 @@ TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNot
     QFile::remove(QString::fromStdString(log));
     test::LoopbackServer proxy;
     ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
-    Answer("Version 11.6.8");
-    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
-    WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
-    // A site name no resolver knows: only the proxy's tunnel reaches the loopback server.
-    const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
-    SetUpdateSiteAddress(site);
+    const std::string site = OfferOverAnUnknownSite();
     const std::string saved = ProxyAddress;
     ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
     CloseInternetSession();
@@ -466,4 +487,61 @@ TEST_F(UpdateCheck, TheStartUpQuestionWaitsWhileAModalWindowIsOpen) {
     ScriptedUi().modalOpen = false;
     Check(false);
     EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Nova versão 11.6.8 está disponível. Atualizo ?"});
+}
+
+// Every stored proxy form of the shared table through the hand-over: the check, the updater's
+// trial fetch and the updater's own fetch with the proxy it finds in its environment all send the
+// proxy the user name and password byte for byte.
+TEST_F(UpdateCheck, EveryProxyFormOfTheTableReachesTheProxyThroughTheHandOver) {
+    const std::string log = test::TempDir() + "/forms-connect.log";
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
+    const std::string site = OfferOverAnUnknownSite();
+    const std::string saved = ProxyAddress;
+    auto hex = [](const std::string& bytes) {
+        static const char* digits = "0123456789abcdef";
+        std::string h;
+        for (const unsigned char c : bytes) (h += digits[c >> 4]) += digits[c & 15];
+        return h;
+    };
+    for (const test::ProxyFormCase& c : test::ProxyFormCases()) {
+        SCOPED_TRACE(c.what);
+        if (!*c.stored || c.v6) continue;
+        QFile::remove(QString::fromStdString(log));
+        ProxyAddress = Utf8ToLang(test::WithPort(c.stored, proxy.Port()));
+        CloseInternetSession();
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {mb::Yes};
+        std::string handed;
+        ScriptedUi().startAction = [&](const std::string&, const std::vector<std::string>&) {
+            handed = qgetenv(kHandedProxyVariable).toStdString();  // what the started updater inherits
+        };
+        closes_ = ends_ = 0;
+        CheckForUpdate(true);
+        ScriptedUi().startAction = nullptr;
+        EXPECT_EQ(ends_, 1);
+        EXPECT_EQ(handed, ProxyAddress);
+        // The updater's own fetch, with the proxy taken from its environment.
+        qputenv(kHandedProxyVariable, QByteArray::fromStdString(handed));
+        SetFetchProxy(TakeHandedOverProxy());
+        long status = 0;
+        std::string cause;
+        EXPECT_EQ(FetchOverHttps(
+                      site + "/download/version.html", 4096, 1 << 20, [](const char*, int) { return true; },
+                      [] { return true; }, &status, &cause),
+                  FetchEnd::Complete)
+            << cause;
+        SetFetchProxy("");
+        const std::string logged = ReadFileBytes(log);
+        const std::string line = "AUTH-HEX " + hex(c.Received()) + "\n";
+        size_t seen = 0;
+        for (size_t at = logged.find(line); at != std::string::npos; at = logged.find(line, at + 1)) ++seen;
+        if (c.Credentials()) {
+            EXPECT_GE(seen, 3u) << logged;  // the check, the trial fetch, the updater
+        } else {
+            EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        }
+    }
+    ProxyAddress = saved;
+    CloseInternetSession();
 }

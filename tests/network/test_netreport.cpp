@@ -490,3 +490,16 @@ TEST(NetReport, AWideReportTurnsThePageAndShrinksItsFontRatherThanLoseAColumn) {
         EXPECT_EQ(rows, members);
     }
 }
+
+// Accented network and map file paths are named in the report as written, in capitals.
+TEST(NetReport, AccentedFilePathsAreNamedAsWritten) {
+    ReportScope scope;
+    const std::string net = NetFileName, map = MapFileName;
+    NetFileName = "/dados/Área de Trabalho/rede ção.net";
+    MapFileName = "/dados/Área de Trabalho/mapa é.map";
+    const std::string text = NetworkReportText(1, 2, 1, true);
+    EXPECT_NE(text.find("Arquivo de rede /DADOS/ÁREA DE TRABALHO/REDE ÇÃO.NET"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("Arquivo de mapa /DADOS/ÁREA DE TRABALHO/MAPA É.MAP"), std::string::npos);
+    NetFileName = net;
+    MapFileName = map;
+}

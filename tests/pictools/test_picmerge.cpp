@@ -652,14 +652,18 @@ TEST(PictureMergePlacement, OnePixelSourcesAndTargetsAndCornersBeyondNumbers) {
         MergePicture(src, t, 0, false, false);
         SUCCEED();
     }
-    // A 1 x 1 target on a source pixel's centre takes that pixel.
+    // A 1 x 1 target whose corners are one point spans no width or height: refused as every
+    // merge refuses such a target, with nothing drawn.
     frmPic* src = Picture(1, 4, 4, qRgb(0, 0, 0), -44, -43, -23, -22);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) src->Picture1->image().setPixel(i, j, qRgb(10 * i, 10 * j, 77));
     src->PicSet();
     frmPic* dot = Picture(1, 1, 1, qRgb(9, 9, 9), -43 - 1.0f / 3, -43 - 1.0f / 3, -22 - 1.0f / 3, -22 - 1.0f / 3);
+    ScriptedUi().Clear();
     MergePicture(src, dot, 0, false, true);
-    EXPECT_EQ(At(dot, 0, 0), qRgb(20, 10, 77) & 0xFFFFFF);
+    EXPECT_EQ(At(dot, 0, 0), qRgb(9, 9, 9) & 0xFFFFFF);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("largura e altura"), std::string::npos);
 }
 
 // Side files whose corners are no place on the earth (1e30, 400 degrees, infinite, not a number)
@@ -886,4 +890,49 @@ TEST(PictureMerge, OtherPictureWithUnusableCornersIsRefusedByName) {
     }
     EXPECT_TRUE(dst->Picture1->screenImage(false) == unchanged);
     EXPECT_TRUE(env.keep.questions.empty());
+}
+
+// The table of side files whose corners cannot place a picture, as the corners of "Outra imagem"'s
+// target (and a pasted picture's zero corners): refused as every merge refuses its target, in one
+// message naming the target and why, with nothing drawn and no keep question.
+TEST(PictureMerge, OtherPictureIntoATargetWhoseCornersCannotPlaceItIsRefused) {
+    MergeEnv env;
+    frmPic* source = Picture(1, 10, 10, qRgb(200, 0, 0), -44, -43, -23, -22);
+    struct Target {
+        std::string name;
+        SideFileValues v;
+        std::string reason;
+    };
+    std::vector<Target> targets;
+    for (const sidefiles::BadSideFile& b : sidefiles::BadSideFiles()) {
+        env.Write(std::string("alvo_") + b.name + ".dat", b.text);
+        Target t{b.name, {}, b.reason};
+        ReadDatSideFile(env.folder + "/alvo_" + b.name + ".dat", t.v);
+        if (!t.v.cornersWhole || (t.v.kind != 1 && t.v.kind != 2)) continue;
+        targets.push_back(t);
+    }
+    Target pasted{"colada", {}, "não delimitam área"};
+    pasted.v.kind = 2;  // a pasted picture: four corners, all zero
+    targets.push_back(pasted);
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        frmPic* target = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+        target->filename = env.folder + "/alvo_" + t.name + ".png";
+        target->Pictype = t.v.kind;
+        target->lon1 = t.v.lon[0], target->lat1 = t.v.lat[0], target->lon2 = t.v.lon[1], target->lat2 = t.v.lat[1];
+        target->lon3 = t.v.lon[2], target->lat3 = t.v.lat[2], target->lon4 = t.v.lon[3], target->lat4 = t.v.lat[3];
+        const QImage before = target->Picture1->screenImage(false).copy();
+        ScriptedUi().Clear();
+        KeepSilently = true;
+        MergePicture(source, target, 0, false, false);
+        EXPECT_FALSE(KeepSilently) << "the silent keep the refused merge was to make is dropped";
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        const std::string said = ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(said.rfind("Nada mesclado em", 0), 0u) << said;
+        EXPECT_NE(said.find("alvo_" + t.name + ".png"), std::string::npos) << said;
+        EXPECT_NE(said.find(t.reason), std::string::npos) << said;
+        EXPECT_TRUE(env.keep.questions.empty()) << "nothing asked";
+        EXPECT_TRUE(target->Picture1->screenImage(false) == before) << "nothing drawn";
+        EXPECT_EQ(BusyState, 0);
+    }
 }

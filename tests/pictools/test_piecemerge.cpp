@@ -219,6 +219,15 @@ std::vector<PieceSource> Sources() {
                      MergeWebTiles(mode, 6, pic, 3);
                  },
                  pictype::Map});
+    // The same tiles over a four-corner picture, whose corners are its corner pixels' centres: a
+    // column's centre lies on 45° W there too.
+    PieceSource fourCorners = s.back();
+    fourCorners.name = "web tiles side by side over a four-corner picture";
+    fourCorners.kind = pictype::FourCorners;
+    s.push_back(fourCorners);
+    fourCorners.name = "web tiles side by side over a larger four-corner picture";
+    fourCorners.w = 1401, fourCorners.h = 61;  // 0.05° a pixel: 45° W on column 700
+    s.push_back(fourCorners);
     return s;
 }
 
@@ -236,8 +245,9 @@ TEST(PieceMerge, EachPixelTakesTheOperationOnceFromTheLaterPiece) {
     int n = 0;
     for (const PieceSource& src : Sources()) {
         ++n;
-        for (int16_t mode : {int16_t(1), int16_t(2)}) {
-            SCOPED_TRACE(std::string(src.name) + (mode == 1 ? ", Adicionar" : ", Multiplicar"));
+        for (int16_t mode : {int16_t(0), int16_t(1), int16_t(2), int16_t(3)}) {
+            static const char* const modes[] = {", Copiar", ", Adicionar", ", Multiplicar", ", E"};
+            SCOPED_TRACE(std::string(src.name) + modes[mode]);
             const QImage both =
                 Merged(src, 3, mode, "piecemerge_" + std::to_string(n) + "_" + std::to_string(mode) + ".png");
             const QImage first = Merged(src, 1, mode);

@@ -41,6 +41,7 @@
 #include "pictures/tileimage.h"
 #include "scriptedkeep.h"
 #include "testsupport.h"
+#include "transferends.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -931,6 +932,48 @@ TEST(WebTileMerge, TilesABusyServerRefusesCutsOrStallsOnAreCountedAndTheMergeGoe
     EXPECT_FALSE(GrabAndSave(*f.pic, "webtiles_busy_server.png").isNull());
 }
 
+// The merge over the table of a host's waits: a redirect to a limited host holds that host, not
+// the one asked; one 503 with a Retry-After leaves out its tile alone, a second holds the host and
+// the tiles then not asked are counted apart with the wait; a page in place of a tile is no
+// image. The engine's clock stands still.
+TEST(WebTileMerge, EveryHoldOfTheTableIsTheAnsweringHostsAndCountedApart) {
+    SetDownloadClock([] { return int64_t{1000000}; });
+    for (const test::MergeHoldCase& c : test::MergeHoldCases()) {
+        SCOPED_TRACE(c.what);
+        CloseInternetSession();
+        TwentyTiles f;
+        ASSERT_EQ(f.tiles.size(), 20u);
+        TileServer srv, other;
+        for (const TileAt& t : f.tiles) WriteTile(f.Tile(srv.dir, t), kBusyZoom, t.x, t.y, TileColour(t.x, t.y));
+        WriteTile(other.dir + "limited.png", kBusyZoom, 0, 0, 0xff0000);
+        ASSERT_TRUE(WriteFileBytes(other.dir + "limited.png.fault", "429 retry=120"));
+        if (!srv.server.Start(PythonWith(""), {"http", PathToQ(srv.dir), PathToQ(srv.log), "keepalive"}) ||
+            !other.Start())
+            GTEST_SKIP() << "no python3 for the loopback server";
+        for (size_t i = 0; i < c.faults.size(); ++i) {
+            std::string fault = c.faults[i];
+            const size_t at = fault.find("{other}");
+            if (at != std::string::npos) fault.replace(at, 7, other.Base());
+            ASSERT_TRUE(WriteFileBytes(f.Tile(srv.dir, f.tiles[i]) + ".fault", fault));
+        }
+        OpenStreetMapHost = srv.Base();
+        OpenStreetMapFolder = NewFolder(std::string("cache ") + c.what);
+        OpenStreetMapMode = 1;
+        ScriptedUi().Clear();
+        MergeWebTiles(0, 6, f.pic, kBusyZoom);
+        EXPECT_EQ(BusyState, 0);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), c.told);
+        int drawn = 0;
+        for (const TileAt& t : f.tiles) drawn += IsFile(f.Tile(OpenStreetMapFolder, t)) ? 1 : 0;
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(HostHeldSeconds(srv.Base() + "/x.png"), c.heldTileServer);
+        EXPECT_EQ(HostHeldSeconds(other.Base() + "/x.png"), c.heldOther);
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
+}
+
 // A server that answers every tile 429 with a Retry-After: the wait is the host's, not the
 // tile's. A short one is waited once and the host asked again; then every other tile is counted
 // unasked while the host's wait runs. A long one is never waited. The engine's clock stands
@@ -968,8 +1011,10 @@ TEST(WebTileMerge, AServerThatLimitsEveryTileCostsOneWaitNotOnePerTile) {
         EXPECT_EQ(srv.Requests(), c.requests);
         EXPECT_EQ(sleeps, c.waits);
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        // The tiles the hold kept from being asked are counted apart, with the wait.
         EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
-                  "Nenhum ladrilho foi desenhado na imagem.\r\n20 de 20 ladrilhos não incluídos: 20 limite do servidor (429)");
+                  "Nenhum ladrilho foi desenhado na imagem.\r\n20 de 20 ladrilhos não incluídos: 1 limite do servidor "
+                  "(429), 19 não pedidos: 127.0.0.1 pediu espera de " + std::string(c.retry) + " s");
     }
     SetDownloadClock(nullptr);
     CloseInternetSession();

@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "geo/frmDMS.h"
 #include "toolkit/modalrunner.h"
+#include "badsidefiles.h"
 #include "pichost.h"
 #include "picturetest.h"
 #include "pictures/cursorreadout.h"
@@ -27,6 +28,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "terrain/elevmap.h"
+#include "testsupport.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -229,4 +231,70 @@ TEST(FrmCustom, SavedPictureOffersItsCalibrationFile) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(jpg))) << "the picture itself is not rewritten";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(CustomGeorefWindow(), nullptr) << "OK closes the dialog";
+}
+
+// The table of side files whose corners cannot place a picture, typed into "Quatro cantos": OK
+// refuses each in one message with its reason before anything changes (the picture keeps its
+// kind, corners and source, no calibration file is offered, the dialog stays open); the good side
+// file's corners are applied.
+TEST(FrmCustom, TypedCornersThatCannotPlaceThePictureAreRefusedWithWhy) {
+    auto corners = [](const std::string& text) {
+        // Lines 2 to 5 of a side file: "longitude,latitude" of each corner.
+        std::vector<std::pair<std::string, std::string>> c;
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);
+        while (c.size() < 4 && std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos) break;
+            c.emplace_back(line.substr(0, comma), line.substr(comma + 1));
+        }
+        return c;
+    };
+    for (const sidefiles::BadSideFile& b : sidefiles::BadSideFiles()) {
+        const auto typed = corners(b.text);
+        bool numbers = typed.size() == 4;
+        for (const auto& [lon, lat] : typed) numbers = numbers && lon != "nan" && lat != "nan";
+        if (!numbers) continue;  // a box without a number keeps the corner it had
+        SCOPED_TRACE(b.name);
+        CustomEnv env;
+        frmPic* pic = NorthUp(200, 100);
+        pic->filename = TempDir() + "/Área de Trabalho/" + b.name + ".png";
+        frmCustom* d = ShowCustomGeoref(pic, nullptr);
+        if (d->Method() != 0) d->Command7_Click(0);
+        for (int i = 0; i < 4; ++i) {
+            SetText(d->lon(i), typed[static_cast<size_t>(i)].first);
+            SetText(d->lat(i), typed[static_cast<size_t>(i)].second);
+        }
+        ScriptedUi().Clear();
+        d->Command8->click();
+        ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+        EXPECT_EQ(ScriptedUi().prompts[0].kind, "msgbox");
+        const std::string said = ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(said.rfind("Georreferência não aplicada:", 0), 0u) << said;
+        EXPECT_NE(said.find(b.FourCornerReason()), std::string::npos) << said;
+        EXPECT_EQ(pic->Pictype, pictype::Plain) << "nothing applied";
+        EXPECT_FLOAT_EQ(pic->lon1, 20);
+        EXPECT_FLOAT_EQ(pic->lat1, 10);
+        EXPECT_FLOAT_EQ(pic->lon3, 21.25f);
+        EXPECT_EQ(pic->Source, "Scanner");
+        EXPECT_EQ(CustomGeorefWindow(), d) << "the dialog stays open";
+    }
+    CustomEnv env;
+    frmPic* pic = NorthUp(200, 100);
+    frmCustom* d = ShowCustomGeoref(pic, nullptr);
+    if (d->Method() != 0) d->Command7_Click(0);
+    const auto good = corners(sidefiles::GoodSideFile());
+    ASSERT_EQ(good.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SetText(d->lon(i), good[static_cast<size_t>(i)].first);
+        SetText(d->lat(i), good[static_cast<size_t>(i)].second);
+    }
+    ScriptedUi().Clear();
+    d->Command8->click();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(pic->Pictype, pictype::FourCorners);
+    EXPECT_FLOAT_EQ(pic->lon1, -44);
+    EXPECT_FLOAT_EQ(pic->lat3, -23);
 }

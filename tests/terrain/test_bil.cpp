@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -501,6 +502,26 @@ TEST_F(BilTest, AgreesWithGdal) {
     EXPECT_EQ(ElevGrid.At(0, 10), kUntouched);
     EXPECT_EQ(ElevGrid.At(40, 10), kUntouched);
     EXPECT_EQ(ElevGrid.At(10, 2), kUntouched);
+}
+
+// A raster in an accented folder: the status line names its path as the user reads it, accents
+// and all, never the bytes of its UTF-8 read as another code page.
+TEST_F(BilTest, TheStatusLineNamesAnAccentedPathAsWritten) {
+    const std::string dir = test::TempDir() + "/Mapas ação/bil é/";
+    std::ostringstream h;
+    h.precision(12);
+    h << "NROWS 11\nNCOLS 11\nNBITS 16\nULXMAP -46.6\nULYMAP -23.4\nXDIM 0.005\nYDIM 0.005\n";
+    ASSERT_TRUE(test::WriteFileBytes(dir + "serra.bil", Int16Raster(11, 11, [](int, int) { return 5; })));
+    ASSERT_TRUE(test::WriteFileBytes(dir + "serra.hdr", h.str()));
+    BusyState = 0;
+    SetMapHeader(-46.575f, -23.425f, 2, 21, 21);
+    std::vector<std::string> shown;
+    test::ScriptedUi().yieldAction = [&shown] { shown.push_back(LangToUtf8(StatusText())); };
+    EXPECT_TRUE(ExtractBil(dir));
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(ElevGrid.At(10, 10), 5);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), dir + "serra.bil"), shown.end());
+    for (const std::string& s : shown) EXPECT_EQ(s.find("Ã"), std::string::npos) << s;
 }
 
 }  // namespace

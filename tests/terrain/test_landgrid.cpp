@@ -10,6 +10,7 @@
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "core/tileresolver.h"
+#include "internet/download.h"
 #include "../internet/loopback.h"
 #include "core/uiservices.h"
 #include "dbfixtures.h"
@@ -81,6 +82,32 @@ protected:
         MapHeader.MapCenterLon = lon;
         MapHeader.MapSizeKm = static_cast<float>(6367.0 * 3.14159265358979 / 180.0);
         ComputeMapCorners(MapHeader);
+    }
+    // The map at (45, -74) with three of its tiles here and N44W075 only at the source, in www
+    // under the served fault (none served for ""): the folder made under root_ with that name.
+    std::string LayTilesWithOneAtTheSource(const std::string& name, const std::string& fault) const {
+        MakeMap(45.0f, -74.0f);
+        const std::string www = root_ + name + "/";
+        fs::create_directories(www);
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
+        EXPECT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
+        fs::remove(LcvLocalFolder + "N44W075.lcv");
+        if (!fault.empty()) {
+            EXPECT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
+            EXPECT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", fault));
+        }
+        return www;
+    }
+    // The extraction pointed at the server as its window does (false: no python3 to serve).
+    bool ServeFrom(test::LoopbackServer& server, const std::string& www) const {
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            return false;
+        LandCoverPath = root_ + "lc/N45W075.lcv";
+        LcvInternetSource = server.Base() + "/";
+        LcvInternetMode = 1;
+        test::ScriptedUi().Clear();
+        return true;
     }
     std::string root_, savedPath_;
 };
@@ -345,25 +372,9 @@ TEST_F(LandGridTest, ATileTheServerCouldNotGiveIsAskedAboutWithWhatHappened) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeMap(45.0f, -74.0f);
-        const std::string www = root_ + "www" + std::to_string(++n) + "/";
-        fs::create_directories(www);
-        // Three tiles are here; N44W075 only at the source.
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
-        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
-        fs::remove(LcvLocalFolder + "N44W075.lcv");
-        if (!c.fault.empty()) {
-            ASSERT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
-            ASSERT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", c.fault));
-        }
+        const std::string www = LayTilesWithOneAtTheSource("www" + std::to_string(++n), c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        LandCoverPath = root_ + "lc/N45W075.lcv";
-        LcvInternetSource = server.Base() + "/";
-        LcvInternetMode = 1;
-        test::ScriptedUi().Clear();
+        if (!ServeFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
         ASSERT_TRUE(ExtractLandCover());
         EXPECT_EQ(BusyState, 0);
@@ -376,6 +387,38 @@ TEST_F(LandGridTest, ATileTheServerCouldNotGiveIsAskedAboutWithWhatHappened) {
         EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de cobertura terrestre não baixado\n" + server.Base() +
                                                             "/N44W075.lcv.zip\n" + c.cause);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The question after a land-cover tile download over the table of retry ends: a page in place of
+// the archive is asked about as SRTM asks (only a tile the server does not have is left out
+// quietly); "Tentar novamente" while the host's wait runs waits it out or says it is too early.
+TEST_F(LandGridTest, ARetryDuringAHoldWaitsItOutAndARefusedBodyIsAskedAbout) {
+    SetDownloadClock([] { return int64_t{7000000}; });
+    int n = 0;
+    for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
+        SCOPED_TRACE(c.what);
+        CloseInternetSession();
+        const std::string www = LayTilesWithOneAtTheSource("espera" + std::to_string(++n), c.fault);
+        test::LoopbackServer server;
+        if (!ServeFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
+        test::ScriptedUi().msgAnswers = c.answers;
+        bool ok = false;
+        {
+            test::HoldWaitWatch watch;
+            ok = ExtractLandCover();
+            test::ExpectRetryEnd(c, "Arquivo de cobertura terrestre não baixado\n" + server.Base() + "/N44W075.lcv.zip\n",
+                                 watch.named);
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(fs::exists(LcvLocalFolder + "N44W075.lcv"), c.fetched);
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "internet/download.h"
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
 #include "../internet/loopback.h"
@@ -725,6 +726,32 @@ TEST_F(SrtmTest, DownloadReplacesAnOlderTileOfTheSameName) {
     EXPECT_EQ(CountFiles(local, "*.part"), 0);
 }
 
+namespace {
+
+// A folder to serve with src's N45W074 under srtm3/ and its served fault (no tile for "").
+std::string TileFolder(const std::string& name, const std::string& src, const std::string& fault) {
+    const std::string www = Dir(name);
+    QDir().mkpath(QString::fromStdString(www + "srtm3"));
+    if (!fault.empty()) {
+        EXPECT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
+        EXPECT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", fault));
+    }
+    return www;
+}
+
+// The extraction pointed at the server's srtm3/ as its window does (false: no python3 to serve).
+bool ServeSrtmFrom(test::LoopbackServer& server, const std::string& www) {
+    if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+        return false;
+    SrtmInternetSource = server.Base() + "/srtm3";
+    SrtmInternetMode = 0;
+    IgnoreMissingFiles = false;
+    test::ScriptedUi().Clear();
+    return true;
+}
+
+}  // namespace
+
 // A tile the server could not give is asked about with what the server did, the address asked and
 // the download engine's own words; "Tentar novamente" asks the server again and reads the tile
 // that now comes. A tile the server does not have is "não encontrado" with its answer. Each case
@@ -742,19 +769,9 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string www = Dir("fim-www" + std::to_string(++n));
-        QDir().mkpath(QString::fromStdString(www + "srtm3"));
-        if (!c.fault.empty()) {
-            ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
-            ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
-        }
+        const std::string www = TileFolder("fim-www" + std::to_string(++n), src, c.fault);
         test::LoopbackServer server;
-        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
-            GTEST_SKIP() << "no python3 for the loopback server";
-        SrtmInternetSource = server.Base() + "/srtm3";
-        SrtmInternetMode = 0;
-        IgnoreMissingFiles = false;
-        test::ScriptedUi().Clear();
+        if (!ServeSrtmFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
         test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
         SetMap(101, 121, -73.5f, 45.5f, 30);
         EXPECT_TRUE(ExtractSrtm(Dir("fim-camada" + std::to_string(n)), true));
@@ -764,4 +781,31 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
         EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(),
                   heading + "\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n" + c.cause);
     }
+}
+
+// The question after a tile download over the table of retry ends: a page in place of the archive
+// or another refusal is asked about (never left out quietly); "Tentar novamente" while the host's
+// wait runs waits it out, with the status line naming it, and asks again, or says it is too early.
+TEST_F(SrtmTest, ARetryDuringAHoldWaitsItOutOrSaysItIsEarly) {
+    const std::string src = Dir("espera-src");
+    WriteTile(src + "N45W074.hgt", 1201, LinearValue);
+    SetDownloadClock([] { return int64_t{7000000}; });
+    int n = 0;
+    for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
+        SCOPED_TRACE(c.what);
+        CloseInternetSession();
+        const std::string www = TileFolder("espera-www" + std::to_string(++n), src, c.fault);
+        test::LoopbackServer server;
+        if (!ServeSrtmFrom(server, www)) GTEST_SKIP() << "no python3 for the loopback server";
+        test::ScriptedUi().msgAnswers = c.answers;
+        SetMap(101, 121, -73.5f, 45.5f, 30);
+        {
+            test::HoldWaitWatch watch;
+            EXPECT_TRUE(ExtractSrtm(Dir("espera-camada" + std::to_string(n)), true));
+            test::ExpectRetryEnd(c, "Arquivo SRTM não baixado\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n", watch.named);
+        }
+        if (c.fetched) ExpectLinearTerrain();
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
 }

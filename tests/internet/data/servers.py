@@ -6,11 +6,13 @@ port on its first line of standard output.
                                      the hostile answers of HOSTILE below; a file F beside a file
                                      "F.fault" is answered as FAULTS below says; "keepalive" answers
                                      HTTP/1.1 and keeps connections open between requests
-  servers.py proxy LOG               HTTP proxy stand-in: answers every request itself
+  servers.py proxy LOG [v6]          HTTP proxy stand-in: answers every request itself; "AUTH-HEX h"
+                                     logs the bytes of a Basic Proxy-Authorization, in hex; "v6"
+                                     binds ::1 instead of 127.0.0.1
   servers.py tls   DIR CERT KEY [keepalive]
                                      HTTPS server of DIR; a file F beside a file "F.trickle" is sent
                                      a byte every half second; "F.fault" as for http
-  servers.py connect LOG             CONNECT proxy: every tunnel goes to 127.0.0.1 at the port asked
+  servers.py connect LOG [v6]        CONNECT proxy: every tunnel goes to 127.0.0.1 at the port asked
                                      (so names under ".invalid" reach the loopback servers); each
                                      CONNECT line is logged to LOG
   servers.py ftp   DIR LOG           anonymous FTP of DIR (pyftpdlib), connections logged to LOG
@@ -19,7 +21,7 @@ port on its first line of standard output.
                                      accept, before the handshake (LOG gets DROPPED for each)
   servers.py connect-hangup LOG      a proxy that hangs up on every CONNECT without an answer;
                                      CONNECT proxies also log "AUTH user:password" when asked with
-                                     credentials
+                                     credentials, and "AUTH-HEX h" with their bytes in hex
 """
 import base64
 import functools
@@ -159,6 +161,8 @@ def hostile(handler):
 #   stall                announces the file's length, sends half of it, then nothing until the
 #                        client gives up (90 s at most)
 #   hangup               closes without answering
+#   html                 answers 200 with an HTML page in place of the file
+#   redirect=U           answers 302 to the address U
 FAULT_SEEN = set()
 
 
@@ -191,6 +195,19 @@ def fault(handler, local):
                     ready, _, _ = select.select([handler.connection], [], [], 0.5)
                     if ready:
                         break
+        elif "html" in words:
+            body = b"<html><body>Acesso negado</body></html>"
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(len(body)))
+            handler.end_headers()
+            handler.wfile.write(body)
+        elif any(w.startswith("redirect=") for w in words):
+            target = next(w[9:] for w in words if w.startswith("redirect="))
+            handler.send_response(302)
+            handler.send_header("Location", target)
+            handler.send_header("Content-Length", "0")
+            handler.end_headers()
         else:
             code = next(int(w) for w in words if w.isdigit())
             body = b"<html>busy</html>"
@@ -252,11 +269,18 @@ class FileHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def log_auth_bytes(handler):
+    auth = handler.headers.get("Proxy-Authorization", "")
+    if auth.startswith("Basic "):
+        log_line(handler.log_path, "AUTH-HEX " + base64.b64decode(auth[6:]).hex())
+
+
 class ProxyHandler(http.server.BaseHTTPRequestHandler):
     log_path = None
 
     def do_GET(self):
         log_line(self.log_path, "%s UA=%s" % (self.path, self.headers.get("User-Agent", "")))
+        log_auth_bytes(self)
         body = ("via proxy " + self.path).encode()
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
@@ -275,6 +299,7 @@ class ConnectHandler(http.server.BaseHTTPRequestHandler):
         auth = self.headers.get("Proxy-Authorization", "")
         if auth.startswith("Basic "):
             log_line(self.log_path, "AUTH " + base64.b64decode(auth[6:]).decode("utf-8", "replace"))
+        log_auth_bytes(self)
         try:
             port = int(self.path.rsplit(":", 1)[1])
             upstream = socket.create_connection(("127.0.0.1", port), timeout=10)
@@ -321,8 +346,13 @@ class HangupConnectHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def serve_http(handler, wrap=None):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+class ThreadingHTTPServer6(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
+def serve_http(handler, wrap=None, v6=False):
+    server = (ThreadingHTTPServer6(("::1", 0), handler) if v6
+              else http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler))
     if wrap:
         server.socket = wrap(server.socket)
     print(server.server_address[1], flush=True)
@@ -338,10 +368,10 @@ def main():
         serve_http(functools.partial(FileHandler, directory=sys.argv[2]))
     elif mode == "proxy":
         ProxyHandler.log_path = sys.argv[2]
-        serve_http(ProxyHandler)
+        serve_http(ProxyHandler, v6=sys.argv[-1] == "v6")
     elif mode == "connect":
         ConnectHandler.log_path = sys.argv[2]
-        serve_http(ConnectHandler)
+        serve_http(ConnectHandler, v6=sys.argv[-1] == "v6")
     elif mode == "tls":
         import ssl
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
