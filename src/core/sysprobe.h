@@ -33,8 +33,9 @@ std::string SerialToHex(uint32_t serial, double secondsOfDay);
 // (statvfs f_fsid, folded to 32 bits); the time-based number when the id is 0 or unavailable.
 std::string VolumeSerialHex();
 
-// The private temporary folder of this run, with a trailing "/": made once (mode 0700) on the
-// first call and removed at exit; "" when it cannot be made.
+// The private temporary folder of this run, with a trailing "/": made once (mode 0700) in the
+// temporary folder (TMPDIR, else /tmp; /tmp when TMPDIR cannot be written) on the first call and
+// removed at exit; "" when it cannot be made.
 std::string TempPath();
 
 // A fresh temporary file name: TempFolder + "vntmp" + hex(random 0..1000) + hex(hundredths of a

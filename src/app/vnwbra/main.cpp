@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
     if (unattended) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vantrel::SettleQtMessages(true);
+        // Standard error holds the program's lines alone, whatever the state of the system's
+        // font cache and of HOME.
+        vantrel::GiveFontLibraryACacheFolder();
     }
     QApplication app(argc, argv);
     vantrel::PrepareApplication(app);
