@@ -85,3 +85,26 @@ TEST(FontConfigWithCacheFolder, TheFontLibraryWritesItsCacheThereWhenItsOwnFolde
     EXPECT_TRUE(QDir(QString::fromStdString(root + "cache só leitura")).isEmpty());
     ::chmod((root + "cache só leitura").c_str(), 0755);
 }
+
+// Without FONTCONFIG_FILE the run's configuration includes the library's default by its name, which
+// the library finds where it finds its own: the fonts matched are the same.
+TEST(FontConfigWithCacheFolder, TheDefaultNameGivesTheLibrarysOwnConfiguration) {
+    const QString match = QStandardPaths::findExecutable(QStringLiteral("fc-match"));
+    if (match.isEmpty()) GTEST_SKIP() << "fc-match is not installed (fontconfig)";
+    const std::string root = test::TempDir() + "/fontes padrão/";
+    ASSERT_TRUE(test::WriteFileBytes(root + "fonts.conf", FontConfigWithCacheFolder("fonts.conf", root + "cache")));
+    const auto matched = [&](const std::string& config) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("FONTCONFIG_FILE"));
+        if (!config.empty()) env.insert(QStringLiteral("FONTCONFIG_FILE"), QString::fromStdString(config));
+        p.setProcessEnvironment(env);
+        p.start(match, {QStringLiteral("-s"), QStringLiteral("sans:bold")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+        return p.readAllStandardOutput().toStdString();
+    };
+    const std::string own = matched("");
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(matched(root + "fonts.conf"), own);
+}
