@@ -67,6 +67,8 @@ std::string TempPath() {
     if (!tried) {
         tried = true;
         auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantrel-XXXXXX");
+        // A TMPDIR this user may not write in (handed on by another user's session, say): /tmp.
+        if (!d->isValid()) d = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/vantrel-XXXXXX"));
         if (d->isValid()) dir = std::move(d);
     }
     if (!dir) return {};

@@ -33,8 +33,9 @@ std::string SerialToHex(uint32_t serial, double secondsOfDay);
 // (statvfs f_fsid, folded to 32 bits); the time-based number when the id is 0 or unavailable.
 std::string VolumeSerialHex();
 
-// The private temporary folder of this run, with a trailing "/": made once (mode 0700) on the
-// first call and removed at exit; "" when it cannot be made.
+// The private temporary folder of this run, with a trailing "/": made once (mode 0700) in the
+// temporary folder (TMPDIR, else /tmp; /tmp when TMPDIR cannot be written) on the first call and
+// removed at exit; "" when it cannot be made.
 std::string TempPath();
 // Points XDG_RUNTIME_DIR at TempPath() when it is unset or empty, so that what would look for a
 // runtime folder (Qt makes "runtime-<user>" in the temporary folder otherwise, and leaves it)

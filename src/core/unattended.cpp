@@ -5,9 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "core/helpers.h"
+#include "core/paths.h"
+#include "core/sysprobe.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -40,6 +44,40 @@ int InstallWaitSeconds() {
         if (seconds > kMost) return kDefault;
     }
     return static_cast<int>(seconds);
+}
+
+namespace {
+
+bool FitsAConfiguration(const std::string& path) {
+    if (path.empty() || !IsValidUtf8(path)) return false;
+    for (char c : path)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string FontConfigWithCacheFolder(const std::string& config, const std::string& cacheFolder) {
+    if (!FitsAConfiguration(config) || !FitsAConfiguration(cacheFolder)) return {};
+    // The included file is named as the library would name it alone: an absolute path, "~/..."
+    // or a name it looks for in its configuration folders.
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+           "  <include>" + EscapeXml(config) + "</include>\n"
+           "  <cachedir>" + EscapeXml(cacheFolder) + "</cachedir>\n</fontconfig>\n";
+}
+
+bool GiveFontLibraryACacheFolder() {
+    const std::string folder = TempPath();
+    if (folder.empty()) return false;
+    const char* given = std::getenv("FONTCONFIG_FILE");
+    const std::string text = FontConfigWithCacheFolder(given && *given ? given : "fonts.conf", folder + "fontconfig");
+    if (text.empty()) return false;
+    const std::string path = folder + "fonts.conf";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!(out << text) || !out.flush()) return false;
+    }
+    return ::setenv("FONTCONFIG_FILE", path.c_str(), 1) == 0;
 }
 
 namespace {

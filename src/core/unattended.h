@@ -50,6 +50,21 @@ inline constexpr int kExitInstallRunning = 3;
 void HoldQtMessages();
 void SettleQtMessages(bool unattended);
 
+// The font library (fontconfig) writes a cache of the fonts it scanned into the first cache
+// folder of its configuration it may write, and says "Fontconfig error: No writable cache
+// directories" on standard error, once for each font folder, when there is none: with HOME unset,
+// read-only or naming no folder, while the system's cache is stale (fonts installed a moment
+// before) or empty. A run nobody watches gives it one of its own last: the configuration it would
+// read (FONTCONFIG_FILE, else its default "fonts.conf", found where the library finds it) and
+// after its cache folders cacheFolder, which the library so writes only when none before it can
+// be written. The configuration's text; "" when a path cannot stand in one (no UTF-8, or control
+// characters).
+std::string FontConfigWithCacheFolder(const std::string& config, const std::string& cacheFolder);
+// Writes that configuration with a cache folder in the run's private temporary folder (TempPath,
+// removed at the end of the run) and points FONTCONFIG_FILE at it; called before the application
+// object exists. False, and nothing changed, when there is no such folder or it cannot be written.
+bool GiveFontLibraryACacheFolder();
+
 // The platform list a program that may be started where nobody can see it gives Qt
 // (QT_QPA_PLATFORM), from the display variables: "offscreen" when none is set; otherwise the
 // platform asked for (QT_QPA_PLATFORM, else "wayland;xcb" with WAYLAND_DISPLAY and "xcb" with

@@ -53,7 +53,7 @@ int GreenRing(const QImage& img, QPoint c) {
 
 
 TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     test::PrepareProgramStart(bin);

@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,30 +65,15 @@ void MakeReadOnly(const QString& folder) {
     }
 }
 
-// The benchmark programs the build puts beside the programs: no part of the program folder, and
-// most of its bytes.
-bool IsBenchmark(const QString& name) {
-    return name.endsWith(QStringLiteral("_bench")) || name == QStringLiteral("itm_cases");
-}
-
-// A copy of the program folder, read-only, made once; its listing before any run.
+// A copy of the release's files (not whatever else lies in the build's program folder), read-only,
+// made once; its listing before any run.
 struct ProgramCopy {
     QString folder;
     QStringList before;
     ProgramCopy() {
         folder = QString::fromStdString(test::TempDir()) + "/programa só leitura";
-        const QString bin = QString::fromStdString(VANTREL_BIN_DIR);
-        QDir().mkpath(folder);
-        QDirIterator it(bin, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (IsBenchmark(it.fileName())) continue;
-            const QString target = folder + "/" + QDir(bin).relativeFilePath(path);
-            if (QFileInfo(path).isDir())
-                QDir().mkpath(target);
-            else
-                QFile::copy(path, target);
-        }
+        // Copies: a hard link made read-only would make the build's file read-only too.
+        test::MakeProgramFolder(folder.toStdString(), false);
         MakeReadOnly(folder);
         before = Listing(folder);
     }
@@ -1648,6 +1634,79 @@ TEST(JobRun, ADesktopUsersSettingsStartNothing) {
     QStringList jobFiles = QDir(QString::fromStdString(f.folder)).entryList(QDir::Files | QDir::Hidden);
     jobFiles.sort();
     EXPECT_EQ(jobFiles.join(" ").toStdString(), "lote.txt lote.txt.run mesa.dat mesa.geo mesa.inf mesa.kml mesa.log mesa.png");
+}
+
+// The font library's configuration (FONTCONFIG_FILE) names a cache folder nobody but its owner
+// may write, and its cache there is empty, or stale (a font added after it was made): a job run
+// as another user, with HOME unset, read-only or naming no folder, rebuilds the cache in a folder
+// of its own, and standard error still holds the program's lines alone.
+TEST(JobRun, AFontCacheThatCannotBeWrittenLeavesStandardErrorToTheProgram) {
+    QStringList fonts;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (fonts.size() < 2 && it.hasNext()) fonts << it.next();
+    if (fonts.size() < 2) GTEST_SKIP() << "fewer than two fonts in /usr/share/fonts";
+    if (!AsRoot()) GTEST_SKIP() << "the cache folder must belong to another user than the run's";
+    const QString root = QString::fromStdString(test::TempDir()) + "/fontes da tarefa";
+    const QString fontFolder = root + "/fontes", cache = root + "/cache só leitura", config = root + "/fonts.conf";
+    QDir().mkpath(fontFolder);
+    QDir().mkpath(cache);
+    ASSERT_TRUE(QFile::copy(fonts[0], fontFolder + "/primeira.ttf"));
+    ASSERT_TRUE(test::WriteFileBytes(config.toStdString(),
+                                     "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                     "<fontconfig>\n  <dir>" + fontFolder.toStdString() + "</dir>\n  <cachedir>" +
+                                         cache.toStdString() + "</cachedir>\n</fontconfig>\n"));
+    ::chmod(QFile::encodeName(cache).constData(), 0555);
+    const QString readOnlyHome = root + "/casa só leitura";
+    QDir().mkpath(readOnlyHome);
+    ::chmod(QFile::encodeName(readOnlyHome).constData(), 0555);
+    const auto cacheFiles = [&] { return QDir(cache).entryList(QDir::Files | QDir::Hidden); };
+
+    const struct {
+        const char* what;
+        std::string home;
+        bool stale;
+    } rows[] = {
+        {"an empty cache, HOME unset", "", false},
+        {"a stale cache, HOME read-only", readOnlyHome.toStdString(), true},
+        {"a stale cache, HOME naming no folder", "/nonexistent/casa", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobFolder f("fontes");
+        ::chown(f.folder.c_str(), kNobody, kNobody);
+        const std::string file = f.folder + "lote.txt";
+        test::WriteFileBytes(file, f.Job("fontes.png"));
+        if (row.stale && cacheFiles().isEmpty()) {
+            // The cache made by its owner, whom the folder's mode does not stop; then one more font.
+            QProcess owner;
+            PrepareRun(owner, file, "1", {{"FONTCONFIG_FILE", config.toStdString()}});
+            const RunOutcome made = Finish(owner);
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+            ASSERT_FALSE(cacheFiles().isEmpty()) << "the owner's run made the cache";
+            QFile::remove(QString::fromStdString(f.folder + "fontes.png"));
+            QFile::remove(QString::fromStdString(f.folder + "fontes.log"));
+            QFile::remove(QString::fromStdString(file + ".run"));
+            ASSERT_TRUE(QFile::copy(fonts[1], fontFolder + "/segunda.ttf"));
+            // Its folder well after the cache, whatever the file system's time resolution.
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(fontFolder).constData(), &st), 0);
+            const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 100, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fontFolder).constData(), times, 0), 0);
+        }
+        const QStringList cacheBefore = cacheFiles();
+        EXPECT_EQ(cacheBefore.isEmpty(), !row.stale);
+        QProcess p;
+        PrepareRun(p, file, "1", {{"HOME", row.home}, {"XDG_RUNTIME_DIR", ""}, {"FONTCONFIG_FILE", config.toStdString()}},
+                   {}, true);
+        const RunOutcome o = Finish(p);
+        const std::map<std::string, int> counts = CheckStandardError(o, file, f.folder, 1);
+        EXPECT_EQ(counts.count("done here") ? counts.at("done here") : 0, 1) << o.err;
+        EXPECT_EQ(o.err.find("ontconfig"), std::string::npos) << o.err;
+        EXPECT_EQ(cacheFiles(), cacheBefore) << "the read-only cache folder is left as it was";
+    }
+    EXPECT_EQ(Listing(readOnlyHome), QStringList{}) << "nothing written in HOME";
+    ::chmod(QFile::encodeName(cache).constData(), 0755);
+    ::chmod(QFile::encodeName(readOnlyHome).constData(), 0755);
 }
 
 }  // namespace vantrel

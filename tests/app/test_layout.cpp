@@ -451,7 +451,7 @@ bool Pending(const QString& form) {
 class Layout : public ::testing::Test {
 protected:
     void SetUp() override {
-        bin_ = std::string(VANTREL_BIN_DIR) + "/";
+        bin_ = test::OwnProgramFolder();
         if (test::HasPortableSettings(bin_)) GTEST_SKIP() << "portable settings in the program folder";
         cwd_ = QDir::currentPath();
         test::PrepareProgramStart(bin_);

@@ -425,7 +425,7 @@ TEST_F(StartupTest, MissingWorldPictureIsWarnedOnce) {
         }
     }
     // The shipped picture passes.
-    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    SetProgramFolder(test::OwnProgramFolder());
     ScriptedUi().Clear();
     real.programFolderFiles();
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);

@@ -53,7 +53,7 @@ namespace {
 using test::ScriptedUi;
 
 TEST(StartupApp, OpensTheSampleNetworkAndExitsThroughTheConfirmation) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     test::PrepareProgramStart(bin);
@@ -134,19 +134,6 @@ TEST(StartupApp, WiringAsksZipPasswordsThroughTheMaskedInputBox) {
     ScriptedUi().Clear();
 }
 
-// Copies the program folder's files (support library, data, samples, pictures, icons; no programs)
-// into folder.
-void CopyProgramFolder(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir()) {
-            CopyProgramFolder(e.filePath(), to + "/" + e.fileName());
-        } else if (!e.isExecutable() || e.fileName().endsWith(".so")) {
-            ASSERT_TRUE(QFile::copy(e.filePath(), to + "/" + e.fileName())) << e.fileName().toStdString();
-        }
-    }
-}
-
 // Starts the whole program in process; the main window it made, or null.
 frmMain* Start(const std::string& commandLine) {
     ScriptedUi().Clear();
@@ -173,12 +160,12 @@ void Stop(frmMain* w) {
 // The program folder under "joão"; networks in folders with accents started as the last project,
 // from a relative command line, and a picture opened through File > "Abrir imagem".
 TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     const std::string root = test::TempDir() + "/startpaths/";
     const std::string program = root + "joão/bin/";
-    CopyProgramFolder(PathToQ(bin), PathToQ(program));
+    ASSERT_TRUE(test::MakeProgramFolder(program));
     test::PrepareProgramStart(program);
 
     // Nothing named: the sample network of the program folder under "joão", with its map, the
@@ -343,7 +330,7 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
 // closed with the port's reason in its tip (the APRS feed, off, does not hide or colour it), and
 // the tip is drawn in the normal palette, not in the lamp's colour.
 TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     test::PrepareProgramStart(bin);

@@ -66,7 +66,7 @@ struct UpdateSite {
 };
 
 TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     UpdateSite site("update-app");
     if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
@@ -196,7 +196,7 @@ namespace {
 
 // The running program, started offscreen from the sample project; closed at the end.
 struct RunningProgram {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string bin = test::OwnProgramFolder();
     const QString cwd = QDir::currentPath();
     QPointer<frmMain> main;
     int roundsInCheckStart = -1;  // event rounds while the start-up starts its silent version check

@@ -158,7 +158,7 @@ using test::ScriptedUi;
 class AppWiring : public ::testing::Test {
 protected:
     void SetUp() override {
-        bin_ = std::string(VANTREL_BIN_DIR) + "/";
+        bin_ = test::OwnProgramFolder();
         if (test::HasPortableSettings(bin_)) GTEST_SKIP() << "portable settings in the program folder";
         cwd_ = QDir::currentPath();
         test::PrepareProgramStart(bin_);

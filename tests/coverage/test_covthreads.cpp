@@ -103,7 +103,7 @@ TEST(CoverageThreadBudget, DISABLED_ChildRunsBothCoverages) {
         CovShowPattern = 0;
         CovLegendPos = 0;
         AntennaFile = "omni.ant";
-        SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+        SetProgramFolder(test::OwnProgramFolder());
         ASSERT_TRUE(PolarCoverage());
         std::printf("polar=%s\n", Report(s.pic->Picture1->image()).c_str());
     }

@@ -188,8 +188,9 @@ TEST(CoverageJobLine, GridSectorAndLogTexts) {
 
 namespace {
 
-// A job folder with an accented name, a flat SRTM tile at 300 m under it, the program folder at
-// the build's (for omni.ant) and a recording host.
+// A job folder with an accented name, a flat SRTM tile at 300 m under it, a program folder of the
+// test's own (omni.ant; the coverage log of a run in process goes there, never into the build's)
+// and a recording host.
 struct JobScope {
     test::PictureEnv env;
     test::ScriptedKeep keep;
@@ -205,7 +206,7 @@ struct JobScope {
         QDir().mkpath(PathToQ(folder));
         srtm = test::TempDir() + "/Área de Trabalho/srtm/";
         test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
-        SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+        SetProgramFolder(test::OwnProgramFolder());
         KeepSilently = false;
         CoverageThreads = 0;
         LandcoverOn = false;

@@ -63,7 +63,7 @@ TEST(RunJobFileOutputs, AFinishedLogWithoutItsPictureIsDoneAgain) {
     PictureEnv env;
     const std::string folder = TempDir() + "/Área de Trabalho/saídas refeitas/";
     QDir().mkpath(PathToQ(folder));
-    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    SetProgramFolder(OwnProgramFolder());
     ScriptedUi().Clear();
     const std::string finished = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\nEND\t1\t12-16-2026\t09:01:00\r\n";
     ASSERT_TRUE(WriteFileBytes(folder + "cobertura.log", finished));
@@ -99,7 +99,7 @@ TEST(RunJobFileOutputs, APictureWithoutItsLogOrAFinishedLogWithItsPictureSkipsTh
         static int run = 0;
         const std::string folder = TempDir() + "/Área de Trabalho/saídas " + std::to_string(++run) + "/";
         QDir().mkpath(PathToQ(folder));
-        SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+        SetProgramFolder(OwnProgramFolder());
         ScriptedUi().Clear();
         const std::string log = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\nEND\t12-16-2026\t09:01:00\r\n";
         if (c.log) {

@@ -15,6 +15,7 @@
 #include "scriptedkeep.h"
 #include "terrain/mapfile.h"
 #include "testpaths.h"
+#include "testsupport.h"
 
 namespace vantrel::test {
 
@@ -32,7 +33,9 @@ struct SampleMapScope {
 private:
     std::string Open(bool realModel) {
         const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-        SetProgramFolder(bin);
+        // What the program writes beside itself (the coverage log) goes into a folder of the
+        // test's own.
+        SetProgramFolder(OwnProgramFolder());
         if (realModel) {
             SetLRnewOverride(nullptr);
             if (!Support().Load(bin)) return "support library";

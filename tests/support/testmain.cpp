@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "testsupport.h"
@@ -112,6 +114,69 @@ std::string MakePrivateFolders() {
     return root;
 }
 
+// Every entry under folder (by its path below it) with its kind, mode and, for all but folders,
+// size and modification time in nanoseconds: a file written in place, replaced, made read-only
+// through a hard link or removed shows.
+using FolderState = std::map<std::string, std::string>;
+void ReadFolderState(const std::string& folder, const std::string& below, FolderState& state) {
+    DIR* d = ::opendir((folder + below).c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = below + name;
+        struct stat st;
+        if (::lstat((folder + path).c_str(), &st) != 0) continue;
+        std::string& what = state[path];
+        what = std::to_string(st.st_mode);
+        if (S_ISDIR(st.st_mode)) {
+            ReadFolderState(folder, path + "/", state);
+        } else {
+            what += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec);
+        }
+    }
+    ::closedir(d);
+}
+
+// The program folder <build>/bin is the build's: a test that needs a program folder makes its own
+// (OwnProgramFolder). Each case fails when an entry there is new, changed or gone after it; run
+// side by side with other test processes, the writer may be one of those (the message says so),
+// and scripts/folder-watch names the same files for the whole run.
+class ProgramFolderGuard final : public ::testing::EmptyTestEventListener {
+public:
+    ProgramFolderGuard() : bin_(std::string(VANTREL_BIN_DIR) + "/") {}
+    void OnTestStart(const ::testing::TestInfo&) override { before_ = State(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const FolderState after = State();
+        if (after == before_) return;
+        std::string said;
+        for (const auto& [path, what] : after) {
+            const auto was = before_.find(path);
+            if (was == before_.end())
+                said += "\n  new: " + path;
+            else if (was->second != what)
+                said += "\n  changed: " + path;
+        }
+        for (const auto& [path, what] : before_)
+            if (!after.count(path)) said += "\n  gone: " + path;
+        before_ = after;
+        ADD_FAILURE() << "the program folder " << bin_
+                      << " changed during this case (this test or a program it started wrote there, or a test "
+                         "process running beside it did):"
+                      << said;
+    }
+
+private:
+    FolderState State() const {
+        FolderState state;
+        ReadFolderState(bin_, "", state);
+        return state;
+    }
+    std::string bin_;
+    FolderState before_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +198,9 @@ int main(int argc, char** argv) {
         QDir::setCurrent(QString::fromStdString(root) + "/work");
         vantrel::SetUiServices(&vantrel::test::g_ui);
         ::testing::InitGoogleTest(&argc, argv);
+        // Appended last, it sees each case's end before the printer does, so the case's own line
+        // tells the failure.
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramFolderGuard);
         rc = RUN_ALL_TESTS();
         vantrel::SetUiServices(nullptr);
         vantrel::test::g_tmp = nullptr;

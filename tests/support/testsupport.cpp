@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -21,8 +22,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "core/paths.h"
+#include "testpaths.h"
 
 namespace vantrel::test {
 
@@ -162,6 +165,41 @@ bool CopySamples(const std::string& programFolder, const std::string& folder) {
         if (!QFile::copy(PathToQ(programFolder + "samples/" + f), PathToQ(folder + f))) return false;
     }
     return true;
+}
+
+const std::vector<std::string>& ReleaseFiles() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> names;
+        std::istringstream list(ReadFileBytes(std::string(VANTREL_BUILD_DIR) + "/release-files.txt"));
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty()) names.push_back(line);
+        return names;
+    }();
+    return files;
+}
+
+bool MakeProgramFolder(const std::string& folder, bool linkPrograms) {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const std::string into = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    if (ReleaseFiles().empty()) return false;
+    for (const std::string& name : ReleaseFiles()) {
+        const QString from = PathToQ(bin + name);
+        const QString to = PathToQ(into + name);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        const bool program = linkPrograms && QFileInfo(from).isExecutable();
+        if (program && ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) continue;
+        if (!QFile::copy(from, to)) return false;
+    }
+    return true;
+}
+
+const std::string& OwnProgramFolder() {
+    static const std::string folder = [] {
+        const std::string f = TempDir() + "/programa próprio/";
+        return MakeProgramFolder(f) ? f : std::string();
+    }();
+    return folder;
 }
 
 std::string ReasonText(int code) { return LangToUtf8(SystemErrorText(code)); }

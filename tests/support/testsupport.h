@@ -4,6 +4,7 @@
 //   ScriptedUi()          the scripted message boxes and pickers installed for the whole run
 //   TempDir()             a private folder for this executable's run
 //   PrepareProgramStart(), HasPortableSettings(), CopySamples()   the running program in a test
+//   ReleaseFiles(), MakeProgramFolder(), OwnProgramFolder()   a program folder of a test's own
 //   ArtifactDir()         <build>/test-artifacts, for pictures a reviewer looks at
 //   GrabAndSave()         grabs a window, saves its PNG under test-artifacts, returns the image
 //   SaveArtifact()        saves an image as a PNG under test-artifacts
@@ -31,6 +32,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/uiservices.h"
 
@@ -47,6 +49,21 @@ std::string ArtifactDir();
 // The running program started in a test from programFolder: the last window closing does not
 // quit, the folder is the program folder and the stored settings are cleared.
 void PrepareProgramStart(const std::string& programFolder);
+// The files of the release, relative to a program folder, in the order of
+// <build>/release-files.txt (the programs, the support libraries, the data files): what a user's
+// program folder holds, without the benchmarks and test helpers the build also puts into bin.
+const std::vector<std::string>& ReleaseFiles();
+// Puts the release's files of <build>/bin into folder (made when missing; a path as in
+// core/paths.h), so that a program started from there takes folder as its program folder: the
+// data files copied, so that nothing written there in place reaches bin, and the programs and
+// libraries hard-linked (copied where links fail) unless linkPrograms is false (a folder whose
+// modes a test changes must hold copies only). False when one could not be put there.
+bool MakeProgramFolder(const std::string& folder, bool linkPrograms = true);
+// A program folder of this test process's own, made once by MakeProgramFolder under TempDir(),
+// with a trailing "/"; "" when it could not be made. The program folder <build>/bin is the
+// build's: no test writes there (every test case is checked), so a test whose program writes
+// beside itself (a desktop start, a coverage's log, a job run in process) runs from this one.
+const std::string& OwnProgramFolder();
 // Whether a program folder holds portable settings (vnw.ini), which a test run must not touch.
 bool HasPortableSettings(const std::string& programFolder);
 // The sample network, map, picture and its data file of programFolder/samples copied into folder

@@ -1231,24 +1231,11 @@ TEST_F(UpdaterCrash, AJournalCutAtEachLineOverAHalfDoneInstallKeepsTheBackupsAnd
 
 namespace {
 
-// The programs of the build folder linked (copied where links fail) into folder, so that the
-// main program started from there takes folder as its program folder.
+// The release's files put into folder (test::MakeProgramFolder: the programs linked, the data
+// copied), so that the main program started from there takes folder as its program folder. Only
+// the release's: what else lies in the build's program folder is no part of a user's.
 bool LinkPrograms(const std::string& folder) {
-    const QString bin = QString(VANTREL_BIN_DIR);
-    QDirIterator it(bin, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (name.endsWith("_bench") || name == "itm_cases" || name == "update_install_child") continue;
-        const QString target = QString::fromStdString(folder) + QDir(bin).relativeFilePath(path);
-        if (QFileInfo(path).isDir()) {
-            QDir().mkpath(target);
-        } else if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0 &&
-                   !QFile::copy(path, target)) {
-            return false;
-        }
-    }
-    return QFileInfo(QString::fromStdString(folder + "vnwbra")).isExecutable();
+    return test::MakeProgramFolder(folder) && QFileInfo(QString::fromStdString(folder + "vnwbra")).isExecutable();
 }
 
 struct StartOutcome {

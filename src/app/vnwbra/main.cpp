@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vantrel::PrivateRuntimeFolder();
         vantrel::SettleQtMessages(true);
+        // Standard error holds the program's lines alone, whatever the state of the system's
+        // font cache and of HOME.
+        vantrel::GiveFontLibraryACacheFolder();
     }
     QApplication app(argc, argv);
     vantrel::PrepareApplication(app);
