@@ -16,35 +16,37 @@ QRect PieceComposite::Lay(PixelBuffer& piece, const float cx[4], const float cy[
                           bool skipWhite, bool quiet) {
     const int dw = composite_.Width(), dh = composite_.Height();
     if (dw < 1 || piece.Empty()) return {};
-    // Every piece pixel says in its spare byte whether it is part of the piece. A piece all of
-    // whose pixels are part of it is warped unmasked: the same samples, without the test.
-    const bool some = masked || skipWhite;
-    if (some) {
-        uint32_t* px = piece.Data();
-        const size_t count = size_t(piece.Width()) * size_t(piece.Height());
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t p = px[i];
-            bool part = !masked || (p & 0xFF000000u) != 0;
-            if (skipWhite && (p & 0xFFu) >= 253 && ((p >> 8) & 0xFFu) >= 253 && ((p >> 16) & 0xFFu) >= 253)
-                part = false;
-            px[i] = (p & 0x00FFFFFFu) | (part ? kCoveredPixel : 0u);
-        }
+    // Every piece pixel says in its spare byte whether it is part of the piece.
+    uint32_t* px = piece.Data();
+    const size_t count = size_t(piece.Width()) * size_t(piece.Height());
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = px[i];
+        bool part = !masked || (p & 0xFF000000u) != 0;
+        if (skipWhite && (p & 0xFFu) >= 253 && ((p >> 8) & 0xFFu) >= 253 && ((p >> 16) & 0xFFu) >= 253) part = false;
+        px[i] = (p & 0x00FFFFFFu) | (part ? kCoveredPixel : 0u);
     }
-    const WarpStyle style{WarpPlace::Centred, some};
+    const WarpStyle style{WarpPlace::Centred, true};
     const QRect reach = WarpReach(composite_, 0, 0, dw, dh, piece, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3],
                                   cy[3], WarpPlace::Centred, nearest);
     if (reach.isEmpty()) return {};
-    // One warp: the piece's samples as they are, over what earlier pieces laid, each pixel it
-    // writes marked covered.
-    WarpPixels(composite_, 0, 0, dw, dh, piece, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], kLayOperation,
-               1, 1, quiet, nearest, false, &reach, style);
-    // Until a piece covered a pixel no spare byte was set: one set in the reach now is this one's.
-    for (int y = reach.top(); !covered_ && y <= reach.bottom(); ++y) {
-        const uint32_t* row = composite_.Row(y) + (reach.left() - 1);
+    // Copied: the piece's samples as they are, over what earlier pieces laid.
+    WarpPixels(composite_, 0, 0, dw, dh, piece, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, quiet,
+               nearest, false, &reach, style);
+    // The pixels that warp wrote: the same warp of the piece's pixels as black, over white, on a
+    // scratch of the reach alone (the same mapping, shifted).
+    PixelBuffer marks;
+    if (!AllocPixels(marks, reach.width(), reach.height())) return {};
+    std::fill(marks.Data(), marks.Data() + size_t(reach.width()) * size_t(reach.height()), 0x00FFFFFFu);
+    for (size_t i = 0; i < count; ++i) px[i] &= kCoveredPixel;
+    WarpPixels(marks, -(reach.left() - 1), -(reach.top() - 1), dw, dh, piece, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2],
+               cx[3], cy[3], 0, 1, 1, true, nearest, false, nullptr, style);
+    const uint32_t* m = marks.Data();
+    for (int y = 0; y < reach.height(); ++y) {
+        uint32_t* row = composite_.Row(reach.top() + y) + (reach.left() - 1);
         for (int x = 0; x < reach.width(); ++x)
-            if (row[x] & kCoveredPixel) {
+            if ((m[size_t(y) * size_t(reach.width()) + size_t(x)] & 0x00FFFFFFu) == 0) {
+                row[x] |= kCoveredPixel;
                 covered_ = true;
-                break;
             }
     }
     return reach;
@@ -62,7 +64,9 @@ void PieceComposite::Show(PixelBuffer& shown, const PixelBuffer& original, int16
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::memcpy(shown.Row(y) + (r.left() - 1), original.Row(y) + (r.left() - 1), size_t(r.width()) * 4);
     // Pixel on pixel: the composite's pixel centres are the picture's.
-    MergePixelOnPixel(shown, composite_, mode, contrast, brightness, nearest, &r);
+    const float xr = float(dw - 1), yb = float(dh - 1);
+    WarpPixels(shown, 0, 0, dw, dh, composite_, 0, 0, xr, 0, xr, yb, 0, yb, mode, contrast, brightness, true, nearest,
+               false, &r, WarpStyle{WarpPlace::Centred, true});
 }
 
 }  // namespace vantrel

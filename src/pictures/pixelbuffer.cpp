@@ -301,10 +301,8 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         }
         uint32_t& out = drow[x - w.xFirst];
         const uint32_t d = out;
-        // The spare byte kept, or for a lay the mark of a covered pixel.
-        const uint32_t spare = Op == kLayOperation ? kCoveredPixel : (d & 0xFF000000u);
         if constexpr (Nearest && (Op < 1 || Op > 3)) {
-            out = spare | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
+            out = (d & 0xFF000000u) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
             continue;
         } else if constexpr (Nearest && Op == 3) {
             out = d & (*reinterpret_cast<const uint32_t*>(p00) | 0xFF000000u);
@@ -355,55 +353,9 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
         const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
         const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
-        out = spare | (r << 16) | (g << 8) | b;
+        out = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
     }
     return !rowEmpty;
-}
-
-// One channel of MergePixelOnPixel: what WarpRow writes for a source sample at a pixel centre
-// (bilinear weights 1 and 0, the covered pixel alone), d the destination's channel, v the sample's.
-template <int Op, bool Nearest>
-inline uint32_t ChannelOnPixel(uint32_t v, uint32_t d, double contrast, double offset, double weight) {
-    if constexpr (Nearest && (Op < 1 || Op > 3)) {
-        return v;
-    } else if constexpr (Nearest && Op == 3) {
-        return d & v;
-    } else if constexpr (Nearest && Op == 2) {
-        return (2 * d * v + 255) / 510;
-    } else {
-        const double sample = static_cast<double>(v);
-        return Merge<Op>(Nearest ? sample : sample * contrast + offset, d, weight);
-    }
-}
-
-// Every channel result at once (256 samples x 256 destination values), then the pixels by it.
-template <int Op, bool Nearest>
-void MergeRowsPixelOnPixel(PixelBuffer& shown, const PixelBuffer& over, const QRect& r, double contrast,
-                           double offset, double weight) {
-    std::vector<uint8_t> table(size_t{256} * 256);
-    for (uint32_t v = 0; v < 256; ++v)
-        for (uint32_t d = 0; d < 256; ++d)
-            table[v * 256 + d] = static_cast<uint8_t>(ChannelOnPixel<Op, Nearest>(v, d, contrast, offset, weight));
-    const uint8_t* t = table.data();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        uint32_t* out = shown.Row(y) + (r.left() - 1);
-        const uint32_t* in = over.Row(y) + (r.left() - 1);
-        for (int x = 0; x < r.width(); ++x) {
-            const uint32_t p = in[x];
-            if ((p & 0xFF000000u) == 0) continue;  // not covered
-            const uint32_t d = out[x];
-            out[x] = (d & 0xFF000000u) | uint32_t(t[(p & 0xFF) * 256 + (d & 0xFF)]) |
-                     uint32_t(t[((p >> 8) & 0xFF) * 256 + ((d >> 8) & 0xFF)]) << 8 |
-                     uint32_t(t[((p >> 16) & 0xFF) * 256 + ((d >> 16) & 0xFF)]) << 16;
-        }
-    }
-}
-
-template <int Op>
-void MergeRowsPixelOnPixel(PixelBuffer& shown, const PixelBuffer& over, const QRect& r, bool nearest, double contrast,
-                           double offset, double weight) {
-    if (nearest) MergeRowsPixelOnPixel<Op, true>(shown, over, r, contrast, offset, weight);
-    else MergeRowsPixelOnPixel<Op, false>(shown, over, r, contrast, offset, weight);
 }
 
 // The two ends of row y in the source, as 1-based buffer positions.
@@ -455,7 +407,6 @@ RowWarp PickRow(int16_t operation, bool nearest, bool skipWhite, WarpStyle style
     case 1: return PickRow<1>(nearest, skipWhite, style);
     case 2: return PickRow<2>(nearest, skipWhite, style);
     case 3: return PickRow<3>(nearest, skipWhite, style);
-    case kLayOperation: return PickRow<kLayOperation>(nearest, skipWhite, style);
     default: return PickRow<0>(nearest, skipWhite, style);
     }
 }
@@ -673,29 +624,6 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
                    contrast, brightness, quiet, nearest, clip, style.place))
         return;
     WarpRows(w, PickRow(operation, nearest, skipWhite, style), OnWindowThread());
-}
-
-void MergePixelOnPixel(PixelBuffer& shown, const PixelBuffer& over, int16_t operation, float contrast,
-                       float brightness, bool nearest, const QRect* area) {
-    const int dw = over.Width(), dh = over.Height();
-    if (dw < 1 || dh < 1 || shown.Width() != dw || shown.Height() != dh) return;
-    const QRect whole(1, 1, dw, dh);
-    const QRect r = area ? area->intersected(whole) : whole;
-    if (r.isEmpty()) return;
-    // The offset and weight of SetUpWarp.
-    double offset = 0, weight = 0;
-    if (operation == 1) {
-        offset = 128.0 * (1.0 - static_cast<double>(contrast));
-        weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
-    } else {
-        offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
-    }
-    switch (operation) {
-    case 1: return MergeRowsPixelOnPixel<1>(shown, over, r, nearest, contrast, offset, weight);
-    case 2: return MergeRowsPixelOnPixel<2>(shown, over, r, nearest, contrast, offset, weight);
-    case 3: return MergeRowsPixelOnPixel<3>(shown, over, r, nearest, contrast, offset, weight);
-    default: return MergeRowsPixelOnPixel<0>(shown, over, r, nearest, contrast, offset, weight);
-    }
 }
 
 bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, int16_t operation, float contrast,

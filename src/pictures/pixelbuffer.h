@@ -135,9 +135,6 @@ struct WarpStyle {
 };
 // The spare byte a covered pixel of a masked warp's source holds.
 constexpr uint32_t kCoveredPixel = 0xFF000000u;
-// The operation of WarpPixels that lays a piece: a copy that also marks every pixel it writes
-// covered (its spare byte kCoveredPixel), in the one warp.
-constexpr int16_t kLayOperation = 16;
 
 // Resamples the quadrilateral (x1, y1) upper-left, (x2, y2) upper-right, (x3, y3) lower-right,
 // (x4, y4) lower-left of source (pixel coordinates from 0, fractions allowed) onto the rectangle
@@ -161,14 +158,6 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
                 bool nearest, bool skipWhite, const QRect* clip = nullptr, WarpStyle style = {});
-// over merged into shown pixel on pixel, as WarpPixels of over onto shown with the corners at
-// over's corner pixel centres, WarpPlace::Centred and masked, would merge it (the same bytes),
-// without the warp: every pixel of area (1-based; the whole picture when null) whose spare byte in
-// over is covered takes the operation with over's pixel (bilinear: contrast and brightness applied
-// to it; nearest: the value unchanged, the add weight still from brightness); the others stay.
-// shown and over have the same size.
-void MergePixelOnPixel(PixelBuffer& shown, const PixelBuffer& over, int16_t operation, float contrast,
-                       float brightness, bool nearest, const QRect* area = nullptr);
 // One warp of WarpPixelsInOrder: the source, rectangle and corners of a WarpPixels call;
 // clipToReach limits it to the pixels the quadrilateral reaches (WarpReach with the batch's
 // placement and sampling), which gives the same pixels with fewer visits.
