@@ -266,11 +266,18 @@ inline uint32_t Merge(double s, uint32_t d, double weight) {
     }
 }
 
+// The spare byte a written pixel keeps: the target's, or kCoveredPixel when the warp marks what it
+// writes.
+template <bool Mark>
+inline uint32_t WrittenSpare(uint32_t d) {
+    return Mark ? kCoveredPixel : d & 0xFF000000u;
+}
+
 // One row (drow: its pixel at column xFirst): returns true when it held an inside point.
 // Centred: the sample index is kept on the source (the outer half of an edge pixel); Masked:
 // source pixels whose spare byte is 0 are no source (nearest leaves the target, bilinear weighs
-// the covered ones only).
-template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked>
+// the covered ones only); Mark: each pixel written takes kCoveredPixel as its spare byte.
+template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked, bool Mark = false>
 bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx, double dy) {
     const float lo = w.lo, hx = w.hiX, hy = w.hiY;
     const size_t srcStride = static_cast<size_t>(w.srcW) * 4;
@@ -301,15 +308,15 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         uint32_t& out = drow[x - w.xFirst];
         const uint32_t d = out;
         if constexpr (Nearest && (Op < 1 || Op > 3)) {
-            out = (d & 0xFF000000u) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
+            out = WrittenSpare<Mark>(d) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
             continue;
         } else if constexpr (Nearest && Op == 3) {
-            out = d & (*reinterpret_cast<const uint32_t*>(p00) | 0xFF000000u);
+            out = WrittenSpare<Mark>(d) | (d & *reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
             continue;
         } else if constexpr (Nearest && Op == 2) {
             // d x s / 255 never lies halfway between integers: floor((2 d s + 255) / 510) is the
             // nearest one.
-            uint32_t r = d & 0xFF000000u;
+            uint32_t r = WrittenSpare<Mark>(d);
             for (int c = 0; c < 3; ++c) {
                 const uint32_t dc = (d >> (8 * c)) & 0xFF;
                 r |= ((2 * dc * p00[c] + 255) / 510) << (8 * c);
@@ -352,7 +359,7 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
         const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
         const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
-        out = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        out = WrittenSpare<Mark>(d) | (r << 16) | (g << 8) | b;
     }
     return !rowEmpty;
 }
@@ -387,11 +394,13 @@ constexpr int kWarpMinParallelRows = 64;
 // WarpRow for one operation, sampling and placement.
 using RowWarp = bool (*)(const WarpSetup&, uint32_t*, double, double, double, double);
 
-template <int Op, bool Centred, bool Masked>
+template <int Op, bool Centred, bool Masked, bool Mark = false>
 RowWarp PickRow(bool nearest, bool skipWhite) {
     if (nearest)
-        return skipWhite ? &WarpRow<Op, true, true, Centred, Masked> : &WarpRow<Op, true, false, Centred, Masked>;
-    return skipWhite ? &WarpRow<Op, false, true, Centred, Masked> : &WarpRow<Op, false, false, Centred, Masked>;
+        return skipWhite ? &WarpRow<Op, true, true, Centred, Masked, Mark>
+                         : &WarpRow<Op, true, false, Centred, Masked, Mark>;
+    return skipWhite ? &WarpRow<Op, false, true, Centred, Masked, Mark>
+                     : &WarpRow<Op, false, false, Centred, Masked, Mark>;
 }
 
 template <int Op>
@@ -402,6 +411,9 @@ RowWarp PickRow(bool nearest, bool skipWhite, WarpStyle style) {
 }
 
 RowWarp PickRow(int16_t operation, bool nearest, bool skipWhite, WarpStyle style) {
+    // Marked warps copy (the composites of pieces) and are centred.
+    if (style.mark && style.place == WarpPlace::Centred && (operation < 1 || operation > 3))
+        return style.masked ? PickRow<0, true, true, true>(nearest, skipWhite) : PickRow<0, true, false, true>(nearest, skipWhite);
     switch (operation) {
     case 1: return PickRow<1>(nearest, skipWhite, style);
     case 2: return PickRow<2>(nearest, skipWhite, style);
@@ -498,6 +510,17 @@ void PlaceBounds(WarpPlace place, bool nearest, int srcW, int srcH, double& shif
     }
 }
 
+// The contrast, offset and add weight of an operation's samples.
+void SetUpLevels(WarpSetup& w, int16_t operation, float contrast, float brightness) {
+    w.contrast = contrast;
+    if (operation == 1) {
+        w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
+        w.weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
+    } else {
+        w.offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
+    }
+}
+
 // Sets w up for the warp of source onto the rectangle (left, top, width, height) of destination,
 // limited to clip when given; false when it visits no pixel.
 bool SetUpWarp(WarpSetup& w, PixelRows destination, const PixelBuffer& source, int32_t left, int32_t top,
@@ -532,13 +555,7 @@ bool SetUpWarp(WarpSetup& w, PixelRows destination, const PixelBuffer& source, i
     double lo, hiX, hiY;
     PlaceBounds(place, nearest, w.srcW, w.srcH, w.shift, lo, hiX, hiY);
     w.lo = static_cast<float>(lo), w.hiX = static_cast<float>(hiX), w.hiY = static_cast<float>(hiY);
-    w.contrast = contrast;
-    if (operation == 1) {
-        w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
-        w.weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
-    } else {
-        w.offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
-    }
+    SetUpLevels(w, operation, contrast, brightness);
     w.quiet = quiet;
     // Column fractions once for the whole warp.
     w.u.resize(static_cast<size_t>(w.xLast - w.xFirst + 1));
@@ -596,6 +613,61 @@ QRect ReachIn(int destinationWidth, int destinationHeight, const PixelBuffer& so
     minY = std::max(yf, minY - 1);
     maxY = std::min(yl, maxY + 1);
     return QRect(QPoint(static_cast<int>(minX), static_cast<int>(minY)), QPoint(static_cast<int>(maxX), static_cast<int>(maxY)));
+}
+
+// n pixels of a row of MergePixelOnPixel: out from under and src, as WarpRow writes them where
+// the sample position is the very centre of the source pixel (a bilinear sample is then that
+// pixel's value, with the contrast and offset of w).
+template <int Op, bool Nearest, bool Masked>
+void MergeRow(const WarpSetup& w, uint32_t* out, const uint32_t* under, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t d = under[i], p = src[i];
+        if (Masked && (p >> 24) == 0) {
+            out[i] = d;
+            continue;
+        }
+        if constexpr (Nearest && (Op < 1 || Op > 3)) {
+            out[i] = (d & 0xFF000000u) | (p & 0x00FFFFFFu);
+            continue;
+        } else if constexpr (Nearest && Op == 3) {
+            out[i] = d & (p | 0xFF000000u);
+            continue;
+        } else if constexpr (Nearest && Op == 2) {
+            uint32_t r = d & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t dc = (d >> (8 * c)) & 0xFF, sc = (p >> (8 * c)) & 0xFF;
+                r |= ((2 * dc * sc + 255) / 510) << (8 * c);
+            }
+            out[i] = r;
+            continue;
+        }
+        double s[3];
+        for (int c = 0; c < 3; ++c) {
+            const double v = static_cast<double>((p >> (8 * c)) & 0xFF);
+            s[c] = Nearest ? v : v * w.contrast + w.offset;
+        }
+        const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
+        const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
+        const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
+        out[i] = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    }
+}
+
+using RowMerge = void (*)(const WarpSetup&, uint32_t*, const uint32_t*, const uint32_t*, int);
+
+template <int Op>
+RowMerge PickMerge(bool nearest, bool masked) {
+    if (nearest) return masked ? &MergeRow<Op, true, true> : &MergeRow<Op, true, false>;
+    return masked ? &MergeRow<Op, false, true> : &MergeRow<Op, false, false>;
+}
+
+RowMerge PickMerge(int16_t operation, bool nearest, bool masked) {
+    switch (operation) {
+    case 1: return PickMerge<1>(nearest, masked);
+    case 2: return PickMerge<2>(nearest, masked);
+    case 3: return PickMerge<3>(nearest, masked);
+    default: return PickMerge<0>(nearest, masked);
+    }
 }
 
 // Rows of destination a band of WarpPixelsInOrder takes, and the most pixel visits between two
@@ -749,6 +821,31 @@ QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32
                 float y4, WarpPlace place, bool nearest) {
     return ReachIn(destination.Width(), destination.Height(), source, left, top, width, height, x1, y1, x2, y2, x3, y3,
                    x4, y4, place, nearest);
+}
+
+void MergePixelOnPixel(PixelBuffer& destination, const PixelBuffer& source, const QRect& area, int16_t operation,
+                       float contrast, float brightness, bool nearest, bool masked, const PixelBuffer* under) {
+    const int w = destination.Width(), h = destination.Height();
+    if (w < 1 || source.Width() != w || source.Height() != h) return;
+    if (under && (under->Width() != w || under->Height() != h)) return;
+    const QRect r = area.intersected(QRect(1, 1, w, h));
+    if (r.isEmpty()) return;
+    WarpSetup levels;
+    SetUpLevels(levels, operation, contrast, brightness);
+    const RowMerge merge = PickMerge(operation, nearest, masked);
+    const PixelBuffer& below = under ? *under : destination;
+    auto rows = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int y = r.top() + static_cast<int>(k);
+            const size_t x0 = static_cast<size_t>(r.left() - 1);
+            merge(levels, destination.Row(y) + x0, below.Row(y) + x0, source.Row(y) + x0, r.width());
+        }
+    };
+    const size_t count = static_cast<size_t>(r.height());
+    if (OnWindowThread())
+        RunChunks(count, kWarpRowGrain, rows);
+    else
+        rows(0, count);
 }
 
 // ---------------------------------------------------------------------------------------------
