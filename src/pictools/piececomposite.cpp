@@ -1,13 +1,10 @@
 #include "pictools/piececomposite.h"
 
-#include <algorithm>
-
 namespace vantrel {
 
 bool PieceComposite::Start(int width, int height) {
-    if (!AllocPixels(composite_, width, height)) return false;
-    std::fill(composite_.Data(), composite_.Data() + size_t(width) * size_t(height), 0x00FFFFFFu);
-    return true;
+    // All 0: no pixel covered (the colour of one that is not is never read).
+    return AllocPixels(composite_, width, height);
 }
 
 QRect PieceComposite::Lay(PixelBuffer& piece, const float cx[4], const float cy[4], bool masked, bool nearest,

@@ -832,7 +832,10 @@ void MergePixelOnPixel(PixelBuffer& destination, const PixelBuffer& source, cons
     if (r.isEmpty()) return;
     WarpSetup levels;
     SetUpLevels(levels, operation, contrast, brightness);
-    const RowMerge merge = PickMerge(operation, nearest, masked);
+    // Values kept as they are (contrast 1, no offset) merge as nearest samples do: a bilinear
+    // sample that is a whole pixel value gives the same bytes in every operation.
+    const bool asIs = levels.contrast == 1.0 && levels.offset == 0.0;
+    const RowMerge merge = PickMerge(operation, nearest || asIs, masked);
     const PixelBuffer& below = under ? *under : destination;
     auto rows = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {

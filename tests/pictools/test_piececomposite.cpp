@@ -178,18 +178,21 @@ TEST(PieceComposite, OneMarkingWarpAndAPixelPassGiveThePlainWarpsBytes) {
 TEST(PieceComposite, ThePixelPassIsThePixelOnPixelWarp) {
     for (QSize size : {QSize(37, 23), QSize(1, 9), QSize(9, 1), QSize(1, 1)})
         for (QRect area : {QRect(1, 1, 40, 30), QRect(3, 2, 5, 4), QRect(-2, -3, 6, 9)})
-            for (int flags = 0; flags < 4; ++flags)
+            for (int flags = 0; flags < 8; ++flags)
                 for (int16_t mode : {int16_t(0), int16_t(1), int16_t(2), int16_t(3), int16_t(7)}) {
                     const bool nearest = flags & 1, masked = flags & 2;
+                    // Values as they are (the pass then merges as nearest samples do) or not.
+                    const float contrast = flags & 4 ? 1.0f : 0.8f, brightness = flags & 4 ? 1.0f : 1.3f;
                     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " mode " +
-                                 std::to_string(mode) + (nearest ? " nearest" : " bilinear") + (masked ? " masked" : ""));
+                                 std::to_string(mode) + (nearest ? " nearest" : " bilinear") + (masked ? " masked" : "") +
+                                 " contrast " + std::to_string(contrast));
                     const PixelBuffer source = Pattern(size.width(), size.height(), 5);
                     const PixelBuffer under = Pattern(size.width(), size.height(), 6);
                     PixelBuffer warped = under, passed = under;
                     const float xr = float(size.width() - 1), yb = float(size.height() - 1);
                     WarpPixels(warped, 0, 0, size.width(), size.height(), source, 0, 0, xr, 0, xr, yb, 0, yb, mode,
-                               0.8f, 1.3f, true, nearest, false, &area, WarpStyle{WarpPlace::Centred, masked});
-                    MergePixelOnPixel(passed, source, area, mode, 0.8f, 1.3f, nearest, masked);
+                               contrast, brightness, true, nearest, false, &area, WarpStyle{WarpPlace::Centred, masked});
+                    MergePixelOnPixel(passed, source, area, mode, contrast, brightness, nearest, masked);
                     for (int y = 1; y <= size.height(); ++y)
                         for (int x = 1; x <= size.width(); ++x) ASSERT_EQ(passed(x, y), warped(x, y)) << x << "," << y;
                 }
