@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/busy.h"
 #include "core/parallel.h"
 #include "pictools/piececomposite.h"
 #include "pictures/pixelbuffer.h"
@@ -196,4 +197,32 @@ TEST(PieceComposite, ThePixelPassIsThePixelOnPixelWarp) {
                     for (int y = 1; y <= size.height(); ++y)
                         for (int x = 1; x <= size.width(); ++x) ASSERT_EQ(passed(x, y), warped(x, y)) << x << "," << y;
                 }
+}
+
+// Stop (BusyState 0) before the composite is shown, as a merge stopped while laying a piece shows
+// what it laid: every pixel of the area takes the merge, none below the first 32 rows is left
+// with the picture's own pixels over the pieces laid before.
+TEST(PieceComposite, AStoppedMergeShowsTheWholeArea) {
+    const int saved = BusyState;
+    BusyState = 1;
+    const PixelBuffer original = Pattern(80, 120, 3);
+    PieceComposite composite;
+    ASSERT_TRUE(composite.Start(80, 120));
+    PixelBuffer piece = Pattern(60, 100, 4);
+    const float cx[4] = {-5.5f, 70.5f, 70.5f, -5.5f}, cy[4] = {-4.5f, -4.5f, 110.5f, 110.5f};
+    const QRect reach = composite.Lay(piece, cx, cy, false, false, false);
+    ASSERT_GT(reach.height(), 64);
+    PixelBuffer running = original, stopped = original;
+    composite.Show(running, original, 2, 1, 1, false, &reach);
+    BusyState = 0;
+    composite.Show(stopped, original, 2, 1, 1, false, &reach);
+    BusyState = saved;
+    int differ = 0, changed = 0;
+    for (int y = 1; y <= 120; ++y)
+        for (int x = 1; x <= 80; ++x) {
+            differ += stopped(x, y) != running(x, y);
+            changed += y > 40 && running(x, y) != original(x, y);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(changed, 1000);
 }
