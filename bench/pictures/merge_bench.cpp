@@ -8,7 +8,9 @@
 // - ADRG: two distributions of 8 x 8 tiles, the later overlapping half of the earlier.
 // Each merge copies (operation 0, contrast and brightness 1) and, on one thread, multiplies
 // (operation 2). picture_hash is a hash of the merged picture's bytes, the same from one build to
-// another when the pictures are.
+// another when the pictures are. A source's files are written when a benchmark first needs them,
+// so that a run of one merge (--benchmark_filter, --benchmark_min_time=0.001 for one merge a
+// repetition) spends its time in that merge: whole-process figures of two builds compare it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,13 +41,6 @@
 #include "pictures/picopen.h"
 #include "vnwdlx32/adrg.h"
 
-// The ADRG writer of the tests writes its files through this (their folders made first).
-bool vantrel::test::WriteFileBytes(const std::string& path, const std::string& bytes) {
-    QDir().mkpath(QFileInfo(vantrel::PathToQ(path)).path());
-    QFile f(vantrel::PathToQ(path));
-    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
 using namespace vantrel;
 
 namespace {
@@ -66,7 +61,12 @@ std::string FolderPath() { return PathFromQ(Folder().path()) + "/Área de Trabal
 std::string SheetCache() { return PathFromQ(Folder().path()) + "/Área de Trabalho/folhas/"; }
 std::string AdrgPath() { return PathFromQ(Folder().path()) + "/Área de Trabalho/adrg"; }
 
-void Write(const std::string& path, const std::string& bytes) { test::WriteFileBytes(path, bytes); }
+// A file of these bytes, its folder made first.
+void Write(const std::string& path, const std::string& bytes) {
+    QDir().mkpath(QFileInfo(PathToQ(path)).path());
+    QFile f(PathToQ(path));
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes.data(), qint64(bytes.size()));
+}
 
 std::string SideFile(float w, float e, float s, float n) {
     auto c = [](float lon, float lat) { return std::to_string(lon) + "," + std::to_string(lat) + "\r\n"; };
@@ -115,7 +115,8 @@ void WriteSheets() {
 }
 
 // Two distributions of 8 x 8 tiles at 256 pixels a degree (4° a side), the second 2° east of the
-// first.
+// first: the transmittal header in a folder of each, the general information and image files in
+// its subfolder of the distribution's name, as the tests' writer lays them out.
 void WriteAdrg() {
     for (int d = 0; d < 2; ++d) {
         test::adrg::Distribution dist;
@@ -127,7 +128,10 @@ void WriteAdrg() {
         dist.colour = [d](int k, int r, int c) {
             return test::adrg::Distribution::TileColour(k + 5 * d) ^ uint32_t(((r * 3 + c) & 0x3F) * 0x010203);
         };
-        dist.Write(AdrgPath() + "/d" + std::to_string(d + 1));
+        const std::string at = AdrgPath() + "/d" + std::to_string(d + 1);
+        Write(at + "/TRANSH01.THF", dist.Thf());
+        Write(at + "/" + dist.name + "/" + dist.name + ".GEN", dist.Gen());
+        Write(at + "/" + dist.name + "/" + dist.bad, dist.Img());
     }
 }
 
@@ -168,10 +172,14 @@ struct Merge {
 
 // The image folder over the 4 near images, or (scan) over a part of the world none reaches.
 Merge ImageFolder(bool scan) {
+    static const bool written = (WriteFolder(), true);
+    (void)written;
     return {[scan] { return scan ? Target(pictype::Map, 100, 101, 59, 60) : Target(pictype::Map, -44, -43, -23, -22); },
             [](frmPic* t, int16_t mode) { MergeImageFiles(t, mode); }};
 }
 Merge MapSheets() {
+    static const bool written = (WriteSheets(), true);
+    (void)written;
     return {[] { return Target(pictype::Map, -77.5f, -74.5f, 44.3f, 45.7f); },
             [](frmPic* t, int16_t mode) {
                 ToporamaFolder = SheetCache();
@@ -181,6 +189,8 @@ Merge MapSheets() {
             }};
 }
 Merge Adrg() {
+    static const bool written = (WriteAdrg(), true);
+    (void)written;
     return {[] { return Target(pictype::FourCorners, -46.9f, -43.1f, -25.6f, -22.2f); },
             [](frmPic* t, int16_t mode) {
                 AdrgFolder = AdrgPath();
@@ -273,9 +283,6 @@ int main(int argc, char** argv) {
     SetUiServices(&Boxes());
     Support().Load(ProgramFolder());
     SetGetAdrgEntry(reinterpret_cast<vnwdlx32::GetAdrgFn>(Support().Entry("getadrg")));
-    WriteFolder();
-    WriteSheets();
-    WriteAdrg();
     MergePath = FolderPath();
     MergeFilter = "*.png";
     PngWhiteTransparent = false;

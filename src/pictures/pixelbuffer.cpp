@@ -633,12 +633,14 @@ void MergeRow(const WarpSetup& w, uint32_t* out, const uint32_t* under, const ui
             out[i] = d & (p | 0xFF000000u);
             continue;
         } else if constexpr (Nearest && Op == 2) {
-            uint32_t r = d & 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t dc = (d >> (8 * c)) & 0xFF, sc = (p >> (8 * c)) & 0xFF;
-                r |= ((2 * dc * sc + 255) / 510) << (8 * c);
-            }
-            out[i] = r;
+            // The nearest integer to t / 255 for t = d x s (never halfway) without a division:
+            // the warp's floor((2 t + 255) / 510) for every pair of bytes.
+            auto times = [](uint32_t a, uint32_t b) {
+                const uint32_t t = a * b + 128;
+                return (t + (t >> 8)) >> 8;
+            };
+            out[i] = (d & 0xFF000000u) | times(d & 0xFF, p & 0xFF) | times((d >> 8) & 0xFF, (p >> 8) & 0xFF) << 8 |
+                     times((d >> 16) & 0xFF, (p >> 16) & 0xFF) << 16;
             continue;
         }
         double s[3];
