@@ -639,8 +639,8 @@ void MergeRow(const WarpSetup& w, uint32_t* out, const uint32_t* under, const ui
                 const uint32_t t = a * b + 128;
                 return (t + (t >> 8)) >> 8;
             };
-            out[i] = (d & 0xFF000000u) | times(d & 0xFF, p & 0xFF) | times((d >> 8) & 0xFF, (p >> 8) & 0xFF) << 8 |
-                     times((d >> 16) & 0xFF, (p >> 16) & 0xFF) << 16;
+            out[i] = (d & 0xFF000000u) | times(d & 0xFF, p & 0xFF) | (times((d >> 8) & 0xFF, (p >> 8) & 0xFF) << 8) |
+                     (times((d >> 16) & 0xFF, (p >> 16) & 0xFF) << 16);
             continue;
         }
         double s[3];
