@@ -413,7 +413,8 @@ RowWarp PickRow(bool nearest, bool skipWhite, WarpStyle style) {
 RowWarp PickRow(int16_t operation, bool nearest, bool skipWhite, WarpStyle style) {
     // Marked warps copy (the composites of pieces) and are centred.
     if (style.mark && style.place == WarpPlace::Centred && (operation < 1 || operation > 3))
-        return style.masked ? PickRow<0, true, true, true>(nearest, skipWhite) : PickRow<0, true, false, true>(nearest, skipWhite);
+        return style.masked ? PickRow<0, true, true, true>(nearest, skipWhite)
+                            : PickRow<0, true, false, true>(nearest, skipWhite);
     switch (operation) {
     case 1: return PickRow<1>(nearest, skipWhite, style);
     case 2: return PickRow<2>(nearest, skipWhite, style);
