@@ -16,6 +16,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/uiservices.h"
@@ -619,9 +623,52 @@ QRect ReachIn(int destinationWidth, int destinationHeight, const PixelBuffer& so
 // n pixels of a row of MergePixelOnPixel: out from under and src, as WarpRow writes them where
 // the sample position is the very centre of the source pixel (a bilinear sample is then that
 // pixel's value, with the contrast and offset of w).
+#if defined(__SSE2__)
+// The nearest copy, multiply and AND of MergeRow four pixels at a time (SSE2, part of every x86-64
+// processor), with the scalar path's bytes; returns how many pixels it did (a multiple of 4).
+template <int Op, bool Masked>
+int MergeFourAtATime(uint32_t* out, const uint32_t* under, const uint32_t* src, int n) {
+    const __m128i spare = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i r;
+        if constexpr (Op == 3) {
+            r = _mm_and_si128(d, _mm_or_si128(p, spare));
+        } else if constexpr (Op == 2) {
+            // Each byte pair: t = d x s + 128, (t + t / 256) / 256, in 16-bit lanes (no lane
+            // passes 65535).
+            auto times = [&](__m128i a, __m128i b) {
+                const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), half);
+                return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            };
+            const __m128i lo = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(p, zero));
+            const __m128i hi = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(p, zero));
+            r = _mm_or_si128(_mm_andnot_si128(spare, _mm_packus_epi16(lo, hi)), _mm_and_si128(d, spare));
+        } else {
+            r = _mm_or_si128(_mm_andnot_si128(spare, p), _mm_and_si128(d, spare));
+        }
+        if constexpr (Masked) {
+            // Source pixels with a spare byte of 0 leave the pixel below.
+            const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(p, spare), zero);
+            r = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, r));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+    return i;
+}
+#endif
+
 template <int Op, bool Nearest, bool Masked>
 void MergeRow(const WarpSetup& w, uint32_t* out, const uint32_t* under, const uint32_t* src, int n) {
-    for (int i = 0; i < n; ++i) {
+    int first = 0;
+#if defined(__SSE2__)
+    constexpr int kOp = (Op < 1 || Op > 3) ? 0 : Op;
+    if constexpr (Nearest && kOp != 1) first = MergeFourAtATime<kOp, Masked>(out, under, src, n);
+#endif
+    for (int i = first; i < n; ++i) {
         const uint32_t d = under[i], p = src[i];
         if (Masked && (p >> 24) == 0) {
             out[i] = d;
