@@ -11,18 +11,18 @@ QRect PieceComposite::Lay(PixelBuffer& piece, const float cx[4], const float cy[
                           bool skipWhite, bool quiet) {
     const int dw = composite_.Width(), dh = composite_.Height();
     if (dw < 1 || piece.Empty()) return {};
-    // Piece pixels that are none of it: the nearest warp passes over white ones itself; otherwise
-    // each piece pixel says in its spare byte whether it is part of the piece, and the warp
-    // weighs those alone. A piece all of whose pixels are part needs no such byte.
+    // Piece pixels that are none of it: a masked warp passes over those whose spare byte is 0,
+    // the nearest warp over white ones itself. Only white pixels left out of a bilinear or
+    // masked piece are told in the spare bytes first; a piece all of whose pixels are part needs
+    // no spare byte at all.
     const bool spare = masked || (skipWhite && !nearest);
-    if (spare) {
+    if (skipWhite && spare) {
         uint32_t* px = piece.Data();
         const size_t count = size_t(piece.Width()) * size_t(piece.Height());
         for (size_t i = 0; i < count; ++i) {
             const uint32_t p = px[i];
-            bool part = !masked || (p & 0xFF000000u) != 0;
-            if (skipWhite && (p & 0xFFu) >= 253 && ((p >> 8) & 0xFFu) >= 253 && ((p >> 16) & 0xFFu) >= 253)
-                part = false;
+            const bool white = (p & 0xFFu) >= 253 && ((p >> 8) & 0xFFu) >= 253 && ((p >> 16) & 0xFFu) >= 253;
+            const bool part = !white && (!masked || (p & 0xFF000000u) != 0);
             px[i] = (p & 0x00FFFFFFu) | (part ? kCoveredPixel : 0u);
         }
     }
