@@ -5,7 +5,9 @@
 //   overlaps), the whole merge warps the 4;
 // - the 1:250 000 map sheets from the local cache: 4 sheets of 1600 x 800 pixels meeting over the
 //   picture;
-// - ADRG: two distributions of 8 x 8 tiles, the later overlapping half of the earlier.
+// - ADRG: two distributions of 8 x 8 tiles, the later overlapping half of the earlier;
+// - CADRG: 9 frames of 1536 x 1536 pixels side by side, and a tenth of another series over the
+//   middle one.
 // Each merge copies (operation 0, contrast and brightness 1) and, on one thread, multiplies
 // (operation 2). picture_hash is a hash of the merged picture's bytes, the same from one build to
 // another when the pictures are. A source's files are written when a benchmark first needs them,
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "adrg_fixture.h"
+#include "adrgcadrg_fixture.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -33,6 +36,7 @@
 #include "core/uiservices.h"
 #include "internet/mapsheets.h"
 #include "pictools/adrg.h"
+#include "pictools/adrgcadrg.h"
 #include "pictools/keepresult.h"
 #include "pictools/mapsheetmerge.h"
 #include "pictools/picmerge.h"
@@ -60,6 +64,7 @@ QTemporaryDir& Folder() {
 std::string FolderPath() { return PathFromQ(Folder().path()) + "/Área de Trabalho"; }
 std::string SheetCache() { return PathFromQ(Folder().path()) + "/Área de Trabalho/folhas/"; }
 std::string AdrgPath() { return PathFromQ(Folder().path()) + "/Área de Trabalho/adrg"; }
+std::string CadrgPath() { return PathFromQ(Folder().path()) + "/Área de Trabalho/cadrg"; }
 
 // A file of these bytes, its folder made first.
 void Write(const std::string& path, const std::string& bytes) {
@@ -135,6 +140,21 @@ void WriteAdrg() {
     }
 }
 
+// 3 x 3 frames of 0.25° from 47° W, 23° S, and one of another series over the middle one.
+void WriteCadrg() {
+    for (int k = 0; k < 10; ++k) {
+        test::cadrg::Frame f;
+        const int r = k < 9 ? k / 3 : 1, c = k < 9 ? k % 3 : 1;
+        f.south = -23 - 0.25 * (r + 1) + (k < 9 ? 0 : 0.1);
+        f.north = f.south + 0.25;
+        f.west = -47 + 0.25 * c + (k < 9 ? 0 : 0.1);
+        f.east = f.west + 0.25;
+        f.code = [k](int t, int i, int m, int h) { return (t * 131 + i * 17 + m * 5 + h + k) & 0xFFF; };
+        f.entry = [](int code, int row, int s) { return uint8_t((code + row * 3 + s) % 5); };
+        Write(CadrgPath() + "/F" + std::to_string(k) + (k < 9 ? ".I21" : ".I31"), f.Bytes());
+    }
+}
+
 frmPic* Target(int16_t kind, float lonW, float lonE, float latS, float latN) {
     frmPic* win = OpenPicture("", kind, true);
     win->Picture1->SetPictureSize(kSide, kSide);
@@ -195,6 +215,16 @@ Merge Adrg() {
             [](frmPic* t, int16_t mode) {
                 AdrgFolder = AdrgPath();
                 MergeAdrg(mode, t);
+            }};
+}
+
+Merge Cadrg() {
+    static const bool written = (WriteCadrg(), true);
+    (void)written;
+    return {[] { return Target(pictype::FourCorners, -46.99f, -46.26f, -23.74f, -23.01f); },
+            [](frmPic* t, int16_t mode) {
+                AdrgFolder = CadrgPath();
+                MergeCadrg(mode, t);
             }};
 }
 
@@ -267,11 +297,18 @@ void BM_MergeAdrg(benchmark::State& state) {
     static QImage reference[4];
     Run(state, Adrg(), reference[state.range(1) & 3]);
 }
+// The CADRG frames.
+void BM_MergeCadrg(benchmark::State& state) {
+    static QImage reference[4];
+    Run(state, Cadrg(), reference[state.range(1) & 3]);
+}
 BENCHMARK(BM_MergeFiles)->Args({1, 0})->Args({0, 0})->Args({1, 2})->ArgNames({"threads", "mode"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeMapSheets)->Args({1, 0})->Args({0, 0})->Args({1, 2})->ArgNames({"threads", "mode"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeAdrg)->Args({1, 0})->Args({0, 0})->Args({1, 2})->ArgNames({"threads", "mode"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeCadrg)->Args({1, 0})->Args({0, 0})->Args({1, 2})->ArgNames({"threads", "mode"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
