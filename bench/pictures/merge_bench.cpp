@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "adrg_fixture.h"
@@ -190,16 +191,20 @@ struct Merge {
     std::function<void(frmPic*, int16_t mode)> run;
 };
 
+// A source's files written the first time a benchmark asks for them.
+void WriteOnce(void (*write)()) {
+    static std::set<void (*)()> written;
+    if (written.insert(write).second) write();
+}
+
 // The image folder over the 4 near images, or (scan) over a part of the world none reaches.
 Merge ImageFolder(bool scan) {
-    static const bool written = (WriteFolder(), true);
-    (void)written;
+    WriteOnce(WriteFolder);
     return {[scan] { return scan ? Target(pictype::Map, 100, 101, 59, 60) : Target(pictype::Map, -44, -43, -23, -22); },
             [](frmPic* t, int16_t mode) { MergeImageFiles(t, mode); }};
 }
 Merge MapSheets() {
-    static const bool written = (WriteSheets(), true);
-    (void)written;
+    WriteOnce(WriteSheets);
     return {[] { return Target(pictype::Map, -77.5f, -74.5f, 44.3f, 45.7f); },
             [](frmPic* t, int16_t mode) {
                 ToporamaFolder = SheetCache();
@@ -208,25 +213,18 @@ Merge MapSheets() {
                 MergeMapSheets(mode, kSheet250k, t);
             }};
 }
-Merge Adrg() {
-    static const bool written = (WriteAdrg(), true);
-    (void)written;
-    return {[] { return Target(pictype::FourCorners, -46.9f, -43.1f, -25.6f, -22.2f); },
-            [](frmPic* t, int16_t mode) {
-                AdrgFolder = AdrgPath();
-                MergeAdrg(mode, t);
+// ADRG or CADRG data in its folder (the one AdrgFolder names), merged into a four-corner picture.
+Merge RasterFolder(void (*write)(), const std::string& folder, float lonW, float lonE, float latS, float latN,
+                   void (*merge)(int16_t, frmPic*)) {
+    WriteOnce(write);
+    return {[=] { return Target(pictype::FourCorners, lonW, lonE, latS, latN); },
+            [=](frmPic* t, int16_t mode) {
+                AdrgFolder = folder;
+                merge(mode, t);
             }};
 }
-
-Merge Cadrg() {
-    static const bool written = (WriteCadrg(), true);
-    (void)written;
-    return {[] { return Target(pictype::FourCorners, -46.99f, -46.26f, -23.74f, -23.01f); },
-            [](frmPic* t, int16_t mode) {
-                AdrgFolder = CadrgPath();
-                MergeCadrg(mode, t);
-            }};
-}
+Merge Adrg() { return RasterFolder(WriteAdrg, AdrgPath(), -46.9f, -43.1f, -25.6f, -22.2f, MergeAdrg); }
+Merge Cadrg() { return RasterFolder(WriteCadrg, CadrgPath(), -46.99f, -46.26f, -23.74f, -23.01f, MergeCadrg); }
 
 // The merged picture, kept silently.
 QImage MergeOnce(const Merge& m, int16_t mode) {
