@@ -19,26 +19,26 @@ public:
     // A composite of width x height picture pixels, none covered. False when it cannot be made.
     bool Start(int width, int height);
 
-    // Lays piece over the composite. cx, cy: the picture's four corners (upper-left, upper-right,
-    // lower-right, lower-left; its corner pixels' centres) as positions of the piece's pixel
-    // centres (WarpPlace::Centred). A picture pixel the piece reaches takes the piece's sample
-    // unchanged (nearest pixel or bilinear), the pixels it does not reach keep what earlier
-    // pieces gave. Piece pixels that are none of it: with masked those whose spare byte is 0
-    // (absent subframes, transparent pixels, tiles not drawn), with skipWhite those whose blue,
-    // green and red are all 253 or more. The piece's pixels are used up (changed). Returns the
-    // picture pixels (1-based) the piece may have covered; empty when it reaches none. quiet off:
-    // progress, events and Stop every 32 rows as WarpPixels has them.
+    // Lays piece over the composite in one warp. cx, cy: the picture's four corners (upper-left,
+    // upper-right, lower-right, lower-left; its corner pixels' centres) as positions of the
+    // piece's pixel centres (WarpPlace::Centred). A picture pixel the piece reaches takes the
+    // piece's sample unchanged (nearest pixel or bilinear) and is marked covered, the pixels it
+    // does not reach keep what earlier pieces gave. Piece pixels that are none of it: with masked
+    // those whose spare byte is 0 (absent subframes, transparent pixels, tiles not drawn), with
+    // skipWhite those whose blue, green and red are all 253 or more. The piece's pixels may be
+    // used up (their spare bytes changed). Returns the picture pixels (1-based) the piece may have
+    // covered; empty when it reaches none. quiet off: progress, events and Stop every 32 rows as
+    // WarpPixels has them.
     QRect Lay(PixelBuffer& piece, const float cx[4], const float cy[4], bool masked, bool nearest, bool skipWhite,
               bool quiet = true);
-
-    // True once a laid piece covered a picture pixel.
-    bool Covered() const { return covered_; }
 
     // The merged picture over area (1-based pixels; the whole picture when null): shown takes
     // original's pixels there, then the composite over its cover with the operation, contrast and
     // brightness (bilinear: applied to the composite's values; nearest: the values unchanged,
-    // the add weight still from brightness). Called after each Lay with its area, shown grows
-    // into the merge of every piece laid so far. shown and original have the composite's size.
+    // the add weight still from brightness): pixel by pixel, the bytes of the composite's
+    // pixel-on-pixel warp (MergePixelOnPixel). Called after each Lay with its area, shown grows
+    // into the merge of every piece laid so far. shown and original have the composite's size
+    // (original may be shown itself).
     void Show(PixelBuffer& shown, const PixelBuffer& original, int16_t mode, float contrast, float brightness,
               bool nearest, const QRect* area = nullptr) const;
 
@@ -47,7 +47,6 @@ public:
 
 private:
     PixelBuffer composite_;   // spare byte kCoveredPixel where a piece was laid
-    bool covered_ = false;
 };
 
 }  // namespace vantrel

@@ -17,6 +17,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/uiservices.h"
@@ -267,11 +271,18 @@ inline uint32_t Merge(double s, uint32_t d, double weight) {
     }
 }
 
+// The spare byte a written pixel keeps: the target's, or kCoveredPixel when the warp marks what it
+// writes.
+template <bool Mark>
+inline uint32_t WrittenSpare(uint32_t d) {
+    return Mark ? kCoveredPixel : d & 0xFF000000u;
+}
+
 // One row (drow: its pixel at column xFirst): returns true when it held an inside point.
 // Centred: the sample index is kept on the source (the outer half of an edge pixel); Masked:
 // source pixels whose spare byte is 0 are no source (nearest leaves the target, bilinear weighs
-// the covered ones only).
-template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked>
+// the covered ones only); Mark: each pixel written takes kCoveredPixel as its spare byte.
+template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked, bool Mark = false>
 bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx, double dy) {
     const float lo = w.lo, hx = w.hiX, hy = w.hiY;
     const size_t srcStride = static_cast<size_t>(w.srcW) * 4;
@@ -302,15 +313,15 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         uint32_t& out = drow[x - w.xFirst];
         const uint32_t d = out;
         if constexpr (Nearest && (Op < 1 || Op > 3)) {
-            out = (d & 0xFF000000u) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
+            out = WrittenSpare<Mark>(d) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
             continue;
         } else if constexpr (Nearest && Op == 3) {
-            out = d & (*reinterpret_cast<const uint32_t*>(p00) | 0xFF000000u);
+            out = WrittenSpare<Mark>(d) | (d & *reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
             continue;
         } else if constexpr (Nearest && Op == 2) {
             // d x s / 255 never lies halfway between integers: floor((2 d s + 255) / 510) is the
             // nearest one.
-            uint32_t r = d & 0xFF000000u;
+            uint32_t r = WrittenSpare<Mark>(d);
             for (int c = 0; c < 3; ++c) {
                 const uint32_t dc = (d >> (8 * c)) & 0xFF;
                 r |= ((2 * dc * p00[c] + 255) / 510) << (8 * c);
@@ -353,7 +364,7 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
         const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
         const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
-        out = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        out = WrittenSpare<Mark>(d) | (r << 16) | (g << 8) | b;
     }
     return !rowEmpty;
 }
@@ -388,11 +399,13 @@ constexpr int kWarpMinParallelRows = 64;
 // WarpRow for one operation, sampling and placement.
 using RowWarp = bool (*)(const WarpSetup&, uint32_t*, double, double, double, double);
 
-template <int Op, bool Centred, bool Masked>
+template <int Op, bool Centred, bool Masked, bool Mark = false>
 RowWarp PickRow(bool nearest, bool skipWhite) {
     if (nearest)
-        return skipWhite ? &WarpRow<Op, true, true, Centred, Masked> : &WarpRow<Op, true, false, Centred, Masked>;
-    return skipWhite ? &WarpRow<Op, false, true, Centred, Masked> : &WarpRow<Op, false, false, Centred, Masked>;
+        return skipWhite ? &WarpRow<Op, true, true, Centred, Masked, Mark>
+                         : &WarpRow<Op, true, false, Centred, Masked, Mark>;
+    return skipWhite ? &WarpRow<Op, false, true, Centred, Masked, Mark>
+                     : &WarpRow<Op, false, false, Centred, Masked, Mark>;
 }
 
 template <int Op>
@@ -403,6 +416,10 @@ RowWarp PickRow(bool nearest, bool skipWhite, WarpStyle style) {
 }
 
 RowWarp PickRow(int16_t operation, bool nearest, bool skipWhite, WarpStyle style) {
+    // Marked warps copy (the composites of pieces) and are centred.
+    if (style.mark && style.place == WarpPlace::Centred && (operation < 1 || operation > 3))
+        return style.masked ? PickRow<0, true, true, true>(nearest, skipWhite)
+                            : PickRow<0, true, false, true>(nearest, skipWhite);
     switch (operation) {
     case 1: return PickRow<1>(nearest, skipWhite, style);
     case 2: return PickRow<2>(nearest, skipWhite, style);
@@ -499,6 +516,17 @@ void PlaceBounds(WarpPlace place, bool nearest, int srcW, int srcH, double& shif
     }
 }
 
+// The contrast, offset and add weight of an operation's samples.
+void SetUpLevels(WarpSetup& w, int16_t operation, float contrast, float brightness) {
+    w.contrast = contrast;
+    if (operation == 1) {
+        w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
+        w.weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
+    } else {
+        w.offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
+    }
+}
+
 // Sets w up for the warp of source onto the rectangle (left, top, width, height) of destination,
 // limited to clip when given; false when it visits no pixel.
 bool SetUpWarp(WarpSetup& w, PixelRows destination, const PixelBuffer& source, int32_t left, int32_t top,
@@ -533,13 +561,7 @@ bool SetUpWarp(WarpSetup& w, PixelRows destination, const PixelBuffer& source, i
     double lo, hiX, hiY;
     PlaceBounds(place, nearest, w.srcW, w.srcH, w.shift, lo, hiX, hiY);
     w.lo = static_cast<float>(lo), w.hiX = static_cast<float>(hiX), w.hiY = static_cast<float>(hiY);
-    w.contrast = contrast;
-    if (operation == 1) {
-        w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
-        w.weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
-    } else {
-        w.offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
-    }
+    SetUpLevels(w, operation, contrast, brightness);
     w.quiet = quiet;
     // Column fractions once for the whole warp.
     w.u.resize(static_cast<size_t>(w.xLast - w.xFirst + 1));
@@ -597,6 +619,106 @@ QRect ReachIn(int destinationWidth, int destinationHeight, const PixelBuffer& so
     minY = std::max(yf, minY - 1);
     maxY = std::min(yl, maxY + 1);
     return QRect(QPoint(static_cast<int>(minX), static_cast<int>(minY)), QPoint(static_cast<int>(maxX), static_cast<int>(maxY)));
+}
+
+// n pixels of a row of MergePixelOnPixel: out from under and src, as WarpRow writes them where
+// the sample position is the very centre of the source pixel (a bilinear sample is then that
+// pixel's value, with the contrast and offset of w).
+#if defined(__SSE2__)
+// The nearest copy, multiply and AND of MergeRow four pixels at a time (SSE2, part of every x86-64
+// processor), with the scalar path's bytes; returns how many pixels it did (a multiple of 4).
+template <int Op, bool Masked>
+int MergeFourAtATime(uint32_t* out, const uint32_t* under, const uint32_t* src, int n) {
+    const __m128i spare = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i r;
+        if constexpr (Op == 3) {
+            r = _mm_and_si128(d, _mm_or_si128(p, spare));
+        } else if constexpr (Op == 2) {
+            // Each byte pair: t = d x s + 128, (t + t / 256) / 256, in 16-bit lanes (no lane
+            // passes 65535).
+            auto times = [&](__m128i a, __m128i b) {
+                const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), half);
+                return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            };
+            const __m128i lo = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(p, zero));
+            const __m128i hi = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(p, zero));
+            r = _mm_or_si128(_mm_andnot_si128(spare, _mm_packus_epi16(lo, hi)), _mm_and_si128(d, spare));
+        } else {
+            r = _mm_or_si128(_mm_andnot_si128(spare, p), _mm_and_si128(d, spare));
+        }
+        if constexpr (Masked) {
+            // Source pixels with a spare byte of 0 leave the pixel below.
+            const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(p, spare), zero);
+            r = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, r));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+    return i;
+}
+#endif
+
+template <int Op, bool Nearest, bool Masked>
+void MergeRow(const WarpSetup& w, uint32_t* out, const uint32_t* under, const uint32_t* src, int n) {
+    int first = 0;
+#if defined(__SSE2__)
+    constexpr int kOp = (Op < 1 || Op > 3) ? 0 : Op;
+    if constexpr (Nearest && kOp != 1) first = MergeFourAtATime<kOp, Masked>(out, under, src, n);
+#endif
+    for (int i = first; i < n; ++i) {
+        const uint32_t d = under[i], p = src[i];
+        if (Masked && (p >> 24) == 0) {
+            out[i] = d;
+            continue;
+        }
+        if constexpr (Nearest && (Op < 1 || Op > 3)) {
+            out[i] = (d & 0xFF000000u) | (p & 0x00FFFFFFu);
+            continue;
+        } else if constexpr (Nearest && Op == 3) {
+            out[i] = d & (p | 0xFF000000u);
+            continue;
+        } else if constexpr (Nearest && Op == 2) {
+            // The nearest integer to t / 255 for t = d x s (never halfway) without a division:
+            // the warp's floor((2 t + 255) / 510) for every pair of bytes.
+            auto times = [](uint32_t a, uint32_t b) {
+                const uint32_t t = a * b + 128;
+                return (t + (t >> 8)) >> 8;
+            };
+            out[i] = (d & 0xFF000000u) | times(d & 0xFF, p & 0xFF) | (times((d >> 8) & 0xFF, (p >> 8) & 0xFF) << 8) |
+                     (times((d >> 16) & 0xFF, (p >> 16) & 0xFF) << 16);
+            continue;
+        }
+        double s[3];
+        for (int c = 0; c < 3; ++c) {
+            const double v = static_cast<double>((p >> (8 * c)) & 0xFF);
+            s[c] = Nearest ? v : v * w.contrast + w.offset;
+        }
+        const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
+        const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
+        const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
+        out[i] = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    }
+}
+
+using RowMerge = void (*)(const WarpSetup&, uint32_t*, const uint32_t*, const uint32_t*, int);
+
+template <int Op>
+RowMerge PickMerge(bool nearest, bool masked) {
+    if (nearest) return masked ? &MergeRow<Op, true, true> : &MergeRow<Op, true, false>;
+    return masked ? &MergeRow<Op, false, true> : &MergeRow<Op, false, false>;
+}
+
+RowMerge PickMerge(int16_t operation, bool nearest, bool masked) {
+    switch (operation) {
+    case 1: return PickMerge<1>(nearest, masked);
+    case 2: return PickMerge<2>(nearest, masked);
+    case 3: return PickMerge<3>(nearest, masked);
+    default: return PickMerge<0>(nearest, masked);
+    }
 }
 
 // Rows of destination a band of WarpPixelsInOrder takes, and the most pixel visits between two
@@ -754,6 +876,34 @@ QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32
                 float y4, WarpPlace place, bool nearest) {
     return ReachIn(destination.Width(), destination.Height(), source, left, top, width, height, x1, y1, x2, y2, x3, y3,
                    x4, y4, place, nearest);
+}
+
+void MergePixelOnPixel(PixelBuffer& destination, const PixelBuffer& source, const QRect& area, int16_t operation,
+                       float contrast, float brightness, bool nearest, bool masked, const PixelBuffer* under) {
+    const int w = destination.Width(), h = destination.Height();
+    if (w < 1 || source.Width() != w || source.Height() != h) return;
+    if (under && (under->Width() != w || under->Height() != h)) return;
+    const QRect r = area.intersected(QRect(1, 1, w, h));
+    if (r.isEmpty()) return;
+    WarpSetup levels;
+    SetUpLevels(levels, operation, contrast, brightness);
+    // Values kept as they are (contrast 1, no offset) merge as nearest samples do: a bilinear
+    // sample that is a whole pixel value gives the same bytes in every operation.
+    const bool asIs = levels.contrast == 1.0 && levels.offset == 0.0;
+    const RowMerge merge = PickMerge(operation, nearest || asIs, masked);
+    const PixelBuffer& below = under ? *under : destination;
+    auto rows = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int y = r.top() + static_cast<int>(k);
+            const size_t x0 = static_cast<size_t>(r.left() - 1);
+            merge(levels, destination.Row(y) + x0, below.Row(y) + x0, source.Row(y) + x0, r.width());
+        }
+    };
+    const size_t count = static_cast<size_t>(r.height());
+    if (OnWindowThread())
+        RunChunks(count, kWarpRowGrain, rows);
+    else
+        rows(0, count);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,10 +128,13 @@ FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y,
 // masked (with Centred only): a source pixel whose spare byte is 0 is not covered. Nearest
 // samples of it leave the target as it was; bilinear samples weigh only the covered pixels among
 // the four and leave the target when none is covered.
+// mark (a copy, operation 0, with Centred only): each pixel the warp writes takes kCoveredPixel
+// as its spare byte, the sample and its cover in one pass; the pixels it leaves keep theirs.
 enum class WarpPlace : uint8_t { Floor, Centred };
 struct WarpStyle {
     WarpPlace place = WarpPlace::Floor;
     bool masked = false;
+    bool mark = false;
 };
 // The spare byte a covered pixel of a masked warp's source holds.
 constexpr uint32_t kCoveredPixel = 0xFF000000u;
@@ -190,6 +193,17 @@ bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, 
 QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, WarpPlace place = WarpPlace::Floor, bool nearest = true);
+
+// The warp of source onto destination pixel on pixel (both of one size, the corners the corner
+// pixels' centres: WarpPixels(destination, 0, 0, W, H, source, 0, 0, W - 1, 0, W - 1, H - 1, 0,
+// H - 1, ..., area, {WarpPlace::Centred, masked})) over area (1-based pixels) alone, pixel by
+// pixel without the mapping: the very bytes that warp writes. under, when given (of the same
+// size; it may be destination itself), gives destination's pixels in area first, so that there
+// destination becomes under merged with source. On all cores from the window's thread, on that
+// thread alone from another; no progress, events or Stop. Nothing happens when a size differs.
+void MergePixelOnPixel(PixelBuffer& destination, const PixelBuffer& source, const QRect& area, int16_t operation,
+                       float contrast, float brightness, bool nearest, bool masked,
+                       const PixelBuffer* under = nullptr);
 
 // One stretched copy of a rectangle of source onto a rectangle of destination (nearest pixel),
 // combined by a raster operation; parts outside either surface are ignored.
