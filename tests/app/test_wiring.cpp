@@ -43,6 +43,8 @@
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
+#include "live/aprs.h"
+#include "network/unitnames.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
 #include "live/frmDebug.h"
@@ -4547,6 +4549,91 @@ TEST_F(AppWiring, AUnitOnTheVoidComesBackWithoutGroundAndAGreyPolarBesideItKeeps
     EXPECT_GT(LinkPixels(after), 0);
     EXPECT_EQ(LinkPixels(after), LinkPixels(fresh));
     EXPECT_TRUE(after == fresh) << "not the network as it is now";
+    NetModified = false;
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// "ddmm.mmH" (dddmm.mmH for longitudes) of an angle in degrees, as an APRS position writes it.
+std::string AprsAngleText(double deg, bool lon) {
+    const double a = std::fabs(deg);
+    int d = static_cast<int>(a);
+    double m = std::round((a - d) * 6000) / 100;
+    if (m >= 60) ++d, m -= 60;
+    char b[40];
+    std::snprintf(b, sizeof b, lon ? "%03d%05.2f%c" : "%02d%05.2f%c", d, m, lon ? (deg < 0 ? 'W' : 'E') : (deg < 0 ? 'S' : 'N'));
+    return b;
+}
+
+// One station heard by the feed, decoded as its poll decodes a line.
+void HearAprsStation(const std::string& call, float lon, float lat) {
+    const std::string bytes = "\n" + call + ">APRS,qAR,IGATE:!" + AprsAngleText(lat, false) + "/" + AprsAngleText(lon, true) + ">x\r";
+    AprsLineBuffer = AprsLineBufferRecord{};
+    const size_t n = std::min<size_t>(bytes.size(), 512);
+    std::copy_n(bytes.begin(), n, AprsLineBuffer.Bytes.begin());
+    DecodeAprsLine(static_cast<int16_t>(n - 1));
+}
+
+// "Propriedades da estação" from the menu, closed by OK with nothing touched, while the APRS feed
+// places stations (one heard while the editor is open) and the network is drawn: the drawing comes
+// back as a drawing made now, the feed keeps its units, the station heard meanwhile included, and
+// the next station lands on the next feed unit.
+TEST_F(AppWiring, UnitEditorOkUnchangedKeepsTheFeedsUnitsAndGivesTheDrawingBack) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    NetworkTables& t = TheNetwork.Tables;
+    TheNetwork.Tables = EnlargeNetTables(t, t.NetCount(), 10, t.SystemCount());
+    UnitTableReplaced();
+    const int16_t minUnit = AprsMinUnit, log = AprsLog;
+    const std::string filter = AprsServerFilter, calls = AprsAcceptCalls;
+    AprsMinUnit = 6;
+    AprsServerFilter = "t/p";
+    AprsAcceptCalls.clear();
+    AprsLog = 0;
+    AprsFirstFree = 0;
+    ComputeAprsFirstFree();
+    const float lon = Units[1].Lon, lat = Units[1].Lat;
+    HearAprsStation("PY2AA", lon + 0.01f, lat + 0.01f);
+    HearAprsStation("PY2BB", lon - 0.01f, lat + 0.01f);
+    EXPECT_EQ(TrimText(Units[6].Name), "PY2AA");
+    EXPECT_EQ(TrimText(Units[7].Name), "PY2BB");
+    frmPic* map = ActivateSampleMap(main_);
+    ASSERT_NE(map, nullptr);
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage before = map->Picture1->grab().toImage();
+    ASSERT_GT(LinkPixels(before), 0);
+    int busyInside = -1;
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmUnit*>(&d)) {
+            busyInside = BusyState;
+            HearAprsStation("PY2CC", lon + 0.01f, lat - 0.01f);
+            w->Command2_Click();
+        }
+        return int(d.result());
+    });
+    main_->Commands.Action("mnuFileUnit")->trigger();
+    QApplication::processEvents();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(busyInside, 0);
+    EXPECT_EQ(TrimText(Units[8].Name), "PY2CC") << "the station heard while the editor was open";
+    const QImage after = test::GrabAndSave(*map->Picture1, "app_unit_editor_ok_feed.png");
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage fresh = map->Picture1->grab().toImage();
+    EXPECT_TRUE(NetworkShownOnPictures());
+    EXPECT_GT(LinkPixels(after), 0);
+    EXPECT_EQ(LinkPixels(after), LinkPixels(fresh));
+    EXPECT_TRUE(after == fresh) << "not the network as it is now";
+    HearAprsStation("PY2DD", lon - 0.01f, lat - 0.01f);
+    EXPECT_EQ(TrimText(Units[9].Name), "PY2DD");
+    for (int u = 6; u <= 9; ++u) EXPECT_TRUE(AprsFeedFilledUnit(int16_t(u))) << u;
+    for (int u = 1; u <= 5; ++u) EXPECT_FALSE(AprsFeedFilledUnit(int16_t(u))) << u;
+    AprsMinUnit = minUnit, AprsLog = log, AprsServerFilter = filter, AprsAcceptCalls = calls;
     NetModified = false;
 }
 
