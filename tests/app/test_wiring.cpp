@@ -44,6 +44,7 @@
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
 #include "live/aprs.h"
+#include "aprsline.h"
 #include "network/unitnames.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
@@ -4558,26 +4559,6 @@ TEST_F(AppWiring, AUnitOnTheVoidComesBackWithoutGroundAndAGreyPolarBesideItKeeps
 namespace vantrel {
 namespace {
 
-// "ddmm.mmH" (dddmm.mmH for longitudes) of an angle in degrees, as an APRS position writes it.
-std::string AprsAngleText(double deg, bool lon) {
-    const double a = std::fabs(deg);
-    int d = static_cast<int>(a);
-    double m = std::round((a - d) * 6000) / 100;
-    if (m >= 60) ++d, m -= 60;
-    char b[40];
-    std::snprintf(b, sizeof b, lon ? "%03d%05.2f%c" : "%02d%05.2f%c", d, m, lon ? (deg < 0 ? 'W' : 'E') : (deg < 0 ? 'S' : 'N'));
-    return b;
-}
-
-// One station heard by the feed, decoded as its poll decodes a line.
-void HearAprsStation(const std::string& call, float lon, float lat) {
-    const std::string bytes = "\n" + call + ">APRS,qAR,IGATE:!" + AprsAngleText(lat, false) + "/" + AprsAngleText(lon, true) + ">x\r";
-    AprsLineBuffer = AprsLineBufferRecord{};
-    const size_t n = std::min<size_t>(bytes.size(), 512);
-    std::copy_n(bytes.begin(), n, AprsLineBuffer.Bytes.begin());
-    DecodeAprsLine(static_cast<int16_t>(n - 1));
-}
-
 // "Propriedades da estação" from the menu, closed by OK with nothing touched, while the APRS feed
 // places stations (one heard while the editor is open) and the network is drawn: the drawing comes
 // back as a drawing made now, the feed keeps its units, the station heard meanwhile included, and
@@ -4597,8 +4578,8 @@ TEST_F(AppWiring, UnitEditorOkUnchangedKeepsTheFeedsUnitsAndGivesTheDrawingBack)
     AprsFirstFree = 0;
     ComputeAprsFirstFree();
     const float lon = Units[1].Lon, lat = Units[1].Lat;
-    HearAprsStation("PY2AA", lon + 0.01f, lat + 0.01f);
-    HearAprsStation("PY2BB", lon - 0.01f, lat + 0.01f);
+    test::HearAprsStation("PY2AA", lon + 0.01f, lat + 0.01f);
+    test::HearAprsStation("PY2BB", lon - 0.01f, lat + 0.01f);
     EXPECT_EQ(TrimText(Units[6].Name), "PY2AA");
     EXPECT_EQ(TrimText(Units[7].Name), "PY2BB");
     frmPic* map = ActivateSampleMap(main_);
@@ -4611,7 +4592,7 @@ TEST_F(AppWiring, UnitEditorOkUnchangedKeepsTheFeedsUnitsAndGivesTheDrawingBack)
     SetModalRunner([&](QDialog& d) {
         if (auto* w = qobject_cast<frmUnit*>(&d)) {
             busyInside = BusyState;
-            HearAprsStation("PY2CC", lon + 0.01f, lat - 0.01f);
+            test::HearAprsStation("PY2CC", lon + 0.01f, lat - 0.01f);
             w->Command2_Click();
         }
         return int(d.result());
@@ -4629,7 +4610,7 @@ TEST_F(AppWiring, UnitEditorOkUnchangedKeepsTheFeedsUnitsAndGivesTheDrawingBack)
     EXPECT_GT(LinkPixels(after), 0);
     EXPECT_EQ(LinkPixels(after), LinkPixels(fresh));
     EXPECT_TRUE(after == fresh) << "not the network as it is now";
-    HearAprsStation("PY2DD", lon - 0.01f, lat - 0.01f);
+    test::HearAprsStation("PY2DD", lon - 0.01f, lat - 0.01f);
     EXPECT_EQ(TrimText(Units[9].Name), "PY2DD");
     for (int u = 6; u <= 9; ++u) EXPECT_TRUE(AprsFeedFilledUnit(int16_t(u))) << u;
     for (int u = 1; u <= 5; ++u) EXPECT_FALSE(AprsFeedFilledUnit(int16_t(u))) << u;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/helpers.h"
+#include "aprsline.h"
 #include "live/aprs.h"
 #include "live/aprsoptions.h"
 #include "live/gpsreceiver.h"
@@ -28,26 +29,6 @@ std::string NmeaAngle(double deg, bool lon) {
     char b[40];
     std::snprintf(b, sizeof b, lon ? "%03d%06.3f,%c" : "%02d%06.3f,%c", d, (a - d) * 60, lon ? (deg < 0 ? 'W' : 'E') : (deg < 0 ? 'S' : 'N'));
     return b;
-}
-
-// "ddmm.mmH" of an angle in degrees (dddmm.mmH for longitudes), as an APRS position writes it.
-std::string AprsAngle(double deg, bool lon) {
-    const double a = std::fabs(deg);
-    int d = static_cast<int>(a);
-    double m = std::round((a - d) * 6000) / 100;
-    if (m >= 60) ++d, m -= 60;
-    char b[40];
-    std::snprintf(b, sizeof b, lon ? "%03d%05.2f%c" : "%02d%05.2f%c", d, m, lon ? (deg < 0 ? 'W' : 'E') : (deg < 0 ? 'S' : 'N'));
-    return b;
-}
-
-// One received line decoded as the feed's poll decodes it.
-void DecodeAprs(const std::string& line) {
-    const std::string bytes = "\n" + line + "\r";
-    AprsLineBuffer = AprsLineBufferRecord{};
-    const size_t n = std::min<size_t>(bytes.size(), 512);
-    std::copy_n(bytes.begin(), n, AprsLineBuffer.Bytes.begin());
-    DecodeAprsLine(static_cast<int16_t>(n - 1));
 }
 
 }  // namespace
@@ -96,7 +77,7 @@ TEST(VoidTable, AnAprsStationOnEveryCaseTakesTheGroundOnlyWhereTheMapHasTerrain)
     } sources[] = {
         {"the feed's decoder",
          [](const test::VoidCase& c) {
-             DecodeAprs("PY2VOID>APRS,qAR,IGATE:!" + AprsAngle(c.lat, false) + "/" + AprsAngle(c.lon, true) + ">x");
+             test::HearAprsStation("PY2VOID", c.lon, c.lat);
          }},
         {"the log replay",
          [](const test::VoidCase& c) {
