@@ -31,6 +31,7 @@
 #include "live/liveio.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "network/unitnames.h"
 #include "pictures/netoverlays.h"
@@ -623,9 +624,6 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     float x = 0, y = 0, elev = 0;
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(lon, lat, x, y, elev, 0, landClass);
-    // Its ground where the map has terrain there; off the map or over cells without data, none.
-    const bool terrain = onMap && MapTerrainAt(lon, lat, elev);
-    if (!terrain) elev = MapNoData;
     if (!onMap && AprsServerFilter.empty()) return;
 
     // Heard lists.
@@ -653,12 +651,13 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     // A locked unit stays where it is; its path starts from there.
     float stationLon = unit.Lon, stationLat = unit.Lat;
     if (unit.Locked != 255) {
-        unit.Elev = elev;
-        unit.NoGround = onMap && !terrain;  // over cells without data: no ground
         SetUnitName(u, name);
         if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
         unit.Lon = stationLon = lon;
         unit.Lat = stationLat = lat;
+        // The live sources' ground rule: the map's terrain; over cells without data no ground
+        // (0 m, never the cells' placeholder); off the map MapNoData.
+        TakeMapGround(unit, false);
         if (feeds) NoteAprsFeedUnit(u);
         QueueUnit(u);
     }

@@ -155,21 +155,17 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     float x = 0, y = 0, elev = 0;
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), x, y, elev, 0, landClass);
-    // Its ground where the map has terrain there; off the map or over cells without data, none.
-    const bool terrain = onMap && MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), elev);
-    if (!terrain) elev = MapNoData;
     if (AprsServerFilter.empty() && !onMap) return 0;
     bool feeds = false;
     const int16_t u = AprsStationUnit(name, &feeds);
     if (u < 1 || u > LastUnitIndex()) return 0;
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     if (unit.Locked == 255) return 0;
-    unit.Elev = elev;
-    unit.NoGround = onMap && !terrain;  // over cells without data: no ground
     SetUnitName(u, name);
     if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
     unit.Lon = static_cast<float>(lon);
     unit.Lat = static_cast<float>(lat);
+    TakeMapGround(unit, false);  // as the decoder: no ground over cells without data, MapNoData off the map
     if (feeds) NoteAprsFeedUnit(u);  // as the decoder: a unit the user named like the call stays the user's
     DrawUnits(u, 2);
     return 1;

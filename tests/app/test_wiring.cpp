@@ -43,6 +43,9 @@
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
+#include "live/aprs.h"
+#include "aprsline.h"
+#include "network/unitnames.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
 #include "live/frmDebug.h"
@@ -61,6 +64,7 @@
 #include "core/text.h"
 #include "core/updatesite.h"
 #include "coverage/covglobals.h"
+#include "coverage/covrun.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "coverage/fresnel.h"
@@ -4418,6 +4422,200 @@ TEST_F(AppWiring, TheOpenMapMessageShowsAnAccentedPathAsItIs) {
     const std::string said = ScriptedUi().LastMessageUtf8();
     EXPECT_EQ(said.rfind(map + "\r\n", 0), 0u) << said;
     EXPECT_NE(said.find("Dados de altitude carregados com sucesso"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Where the void rule, the unit marks of the network file and the drawing's give-back meet, as a
+// user meets them: a map extracted over the sample tile's void, one unit moved onto the void and
+// the others beside it, the network saved ("Gravar rede") and opened again. The unit comes back
+// without ground and a polar coverage from it refuses; a polar coverage from the unit beside the
+// void, answered "Sim" to the grey recomposition and kept, leaves the void in its own colour and
+// the network drawn over the grey map as a drawing made now draws it.
+TEST_F(AppWiring, AUnitOnTheVoidComesBackWithoutGroundAndAGreyPolarBesideItKeepsTheVoidAndTheNetwork) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    frmMapPro* pro = OpenReadmeExtraction(400);
+    ASSERT_NE(pro, nullptr);
+    const QString dec = QLocale::system().decimalPoint();
+    SetText(pro->Text1, QStringLiteral("-42.56").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text2, QStringLiteral("-22.5").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text6, QStringLiteral("20"));
+    ScriptedUi().Clear();
+    pro->Command5->click();
+    ASSERT_GT(ElevGrid.VoidCount(), 0);
+    // Unit 1 onto the void (42.5 W 22.5 S), the others on terrain west of it.
+    const float places[][2] = {{-42.5f, -22.5f}, {-42.56f, -22.5f}, {-42.58f, -22.45f}, {-42.6f, -22.55f}, {-42.55f, -22.42f}};
+    ASSERT_GE(TheNetwork.Tables.UnitCount(), 5);
+    for (int u = 1; u <= 5; ++u) {
+        CurrentUnit = int16_t(u);
+        MoveUnit(places[u - 1][0], places[u - 1][1]);
+    }
+    ASSERT_TRUE(Units[1].NoGround);
+    ASSERT_FALSE(Units[2].NoGround);
+    const std::string mapPath = folder_ + "Área de Trabalho/Vazio.map", picturePath = folder_ + "Área de Trabalho/Vazio.bmp";
+    QDir().mkpath(PathToQ(folder_ + "Área de Trabalho"));
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {mapPath, picturePath};
+    SetModalRunner([](QDialog& d) {
+        if (auto* save = qobject_cast<frmSaveNet*>(&d)) save->Command1_Click();
+        return d.result();
+    });
+    main_->Commands.Action("mnuFileSaveAll")->trigger();
+    ASSERT_TRUE(IsFile(mapPath));
+    // The unit's mark in memory forgotten: what comes back is what the file holds.
+    Units[1].NoGround = false;
+    Units[1].Elev = 123;
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {net_};
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        return d.result();
+    });
+    main_->Commands.Action("mnuFileOpenNet")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(MapFileName, mapPath);
+    EXPECT_TRUE(Units[1].NoGround) << "the unit on the void came back with ground";
+    EXPECT_EQ(Units[1].Elev, 0.0f);
+    EXPECT_FALSE(Units[2].NoGround);
+    frmPic* map = nullptr;
+    for (frmPic* p : PictureWindows())
+        if (GetPathFileName(p->filename) == "Vazio.bmp") map = p;
+    ASSERT_NE(map, nullptr);
+    main_->MdiArea->setActiveSubWindow(map->SubWindow());
+    CurrentPicture = map;
+    ShowNetwork(0);
+    QApplication::processEvents();
+    ASSERT_GT(LinkPixels(test::GrabAndSave(*map->Picture1, "app_void_network_reopened.png")), 0);
+    // The void's own colour around the unit on the void (its mark and label drawn over part of it).
+    const auto voidPixelsAtUnit1 = [&map] {
+        float vx = 0, vy = 0;
+        if (!LatLonToPixel(map->Georef(), Units[1].Lon, Units[1].Lat, vx, vy)) return -1;
+        const QImage shown = map->Picture1->image();
+        int n = 0;
+        for (int y = int(vy) - 6; y <= int(vy) + 6; ++y)
+            for (int x = int(vx) - 6; x <= int(vx) + 6; ++x) n += shown.valid(x, y) && (shown.pixel(x, y) & 0xFFFFFF) == 0xFF00FFu;
+        return n;
+    };
+    const int voidBefore = voidPixelsAtUnit1();
+    ASSERT_GT(voidBefore, 40);
+
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmCoverage*>(&d)) {
+            SetCheckValue(w->Check1(2), 1);
+            SetCheckValue(w->Check1(3), 1);
+            SetText(w->Text5, QStringLiteral("8"));
+            w->Command1->click();
+        }
+        return int(d.result());
+    });
+    // From the unit on the void: the cursor's message, no task.
+    ScriptedUi().Clear();
+    LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+    const int serial = TopLevelTaskSerial();
+    main_->Commands.Action("mnuCov_0")->trigger();
+    QApplication::processEvents();
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].text, NoGroundMessage());
+    EXPECT_EQ(TopLevelTaskSerial(), serial);
+    EXPECT_EQ(BusyState, 0);
+    // From the unit beside it, grey "Sim", kept in the picture.
+    SaveSettingValue("NotAskGray", "0");
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    keep.answer = 0;
+    LinkUnitA = 2, LinkUnitB = 3, LinkNet = 1;
+    main_->MdiArea->setActiveSubWindow(map->SubWindow());
+    main_->Commands.Action("mnuCov_0")->trigger();
+    QApplication::processEvents();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(NetDrawingTaken());
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].text, L("Recompor imagem em escala de cinza"));
+    EXPECT_EQ(LangToUtf8(StatusText()).rfind("Finalizado. " + LangToUtf8(CoverageVoidText(LastCoverageVoidPoints)), 0), 0u)
+        << LangToUtf8(StatusText());
+    EXPECT_GT(LastCoverageVoidPoints, 0);
+    const QImage after = test::GrabAndSave(*map->Picture1, "app_void_polar_grey_network.png");
+    EXPECT_EQ(voidPixelsAtUnit1(), voidBefore) << "the void is not distinct after the grey recomposition";
+    // The network drawn back: as a drawing made now.
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage fresh = map->Picture1->grab().toImage();
+    EXPECT_GT(LinkPixels(after), 0);
+    EXPECT_EQ(LinkPixels(after), LinkPixels(fresh));
+    EXPECT_TRUE(after == fresh) << "not the network as it is now";
+    NetModified = false;
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// "Propriedades da estação" from the menu, closed by OK with nothing touched, while the APRS feed
+// places stations (one heard while the editor is open) and the network is drawn: the drawing comes
+// back as a drawing made now, the feed keeps its units, the station heard meanwhile included, and
+// the next station lands on the next feed unit.
+TEST_F(AppWiring, UnitEditorOkUnchangedKeepsTheFeedsUnitsAndGivesTheDrawingBack) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    NetworkTables& t = TheNetwork.Tables;
+    TheNetwork.Tables = EnlargeNetTables(t, t.NetCount(), 10, t.SystemCount());
+    UnitTableReplaced();
+    const int16_t minUnit = AprsMinUnit, log = AprsLog;
+    const std::string filter = AprsServerFilter, calls = AprsAcceptCalls;
+    AprsMinUnit = 6;
+    AprsServerFilter = "t/p";
+    AprsAcceptCalls.clear();
+    AprsLog = 0;
+    AprsFirstFree = 0;
+    ComputeAprsFirstFree();
+    const float lon = Units[1].Lon, lat = Units[1].Lat;
+    test::HearAprsStation("PY2AA", lon + 0.01f, lat + 0.01f);
+    test::HearAprsStation("PY2BB", lon - 0.01f, lat + 0.01f);
+    EXPECT_EQ(TrimText(Units[6].Name), "PY2AA");
+    EXPECT_EQ(TrimText(Units[7].Name), "PY2BB");
+    frmPic* map = ActivateSampleMap(main_);
+    ASSERT_NE(map, nullptr);
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage before = map->Picture1->grab().toImage();
+    ASSERT_GT(LinkPixels(before), 0);
+    int busyInside = -1;
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmUnit*>(&d)) {
+            busyInside = BusyState;
+            test::HearAprsStation("PY2CC", lon + 0.01f, lat - 0.01f);
+            w->Command2_Click();
+        }
+        return int(d.result());
+    });
+    main_->Commands.Action("mnuFileUnit")->trigger();
+    QApplication::processEvents();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(busyInside, 0);
+    EXPECT_EQ(TrimText(Units[8].Name), "PY2CC") << "the station heard while the editor was open";
+    const QImage after = test::GrabAndSave(*map->Picture1, "app_unit_editor_ok_feed.png");
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage fresh = map->Picture1->grab().toImage();
+    EXPECT_TRUE(NetworkShownOnPictures());
+    EXPECT_GT(LinkPixels(after), 0);
+    EXPECT_EQ(LinkPixels(after), LinkPixels(fresh));
+    EXPECT_TRUE(after == fresh) << "not the network as it is now";
+    test::HearAprsStation("PY2DD", lon - 0.01f, lat - 0.01f);
+    EXPECT_EQ(TrimText(Units[9].Name), "PY2DD");
+    for (int u = 6; u <= 9; ++u) EXPECT_TRUE(AprsFeedFilledUnit(int16_t(u))) << u;
+    for (int u = 1; u <= 5; ++u) EXPECT_FALSE(AprsFeedFilledUnit(int16_t(u))) << u;
+    AprsMinUnit = minUnit, AprsLog = log, AprsServerFilter = filter, AprsAcceptCalls = calls;
+    NetModified = false;
 }
 
 }  // namespace

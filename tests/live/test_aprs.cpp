@@ -222,8 +222,8 @@ TEST(AprsFormats, IconTables) {
     EXPECT_EQ(SymbolIconTable('/', static_cast<char>(0xE9)), 0);
 }
 
-// A station over the map's cells without data stands, as off the map, on no ground of the map:
-// the placeholder of a void is not taken for terrain.
+// A station over the map's cells without data has no ground (0 m, NoGround): neither the cell's
+// value nor the no-data altitude is taken for terrain.
 TEST_F(Aprs, AStationOverCellsWithoutDataTakesNoGroundFromThem) {
     AprsAcceptCalls = "N0CALL*";
     float x = 0, y = 0, elev = 0;
@@ -235,7 +235,8 @@ TEST_F(Aprs, AStationOverCellsWithoutDataTakesNoGroundFromThem) {
     MapNoData = -9;
     Decode("N0CALL>APRS,qAR,IGATE:!2330.00S/04630.00W>over the void");
     EXPECT_EQ(Name(3), "N0CALL");
-    EXPECT_FLOAT_EQ(Units[3].Elev, -9);
+    EXPECT_TRUE(Units[3].NoGround);
+    EXPECT_FLOAT_EQ(Units[3].Elev, 0);
     MapNoData = 0;
 }
 

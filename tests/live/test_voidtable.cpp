@@ -1,13 +1,18 @@
 // The void rule through the live sources, over the map extracted from the sample tiles
-// (tests/support/voidtable.h): a GPS fix on each case of the table moves the own unit there and
-// takes the map's terrain as its ground only where the map has terrain; over cells without data
-// the unit keeps the ground it had, never the placeholder's 0 m.
+// (tests/support/voidtable.h): a GPS fix, an APRS station and a station of the APRS log ("Ler") on
+// each case of the table move their unit there and take the map's terrain as its ground only where
+// the map has terrain; over cells without data the unit has no ground, never the cells' placeholder.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "core/helpers.h"
+#include "aprsline.h"
+#include "live/aprs.h"
+#include "live/aprsoptions.h"
 #include "live/gpsreceiver.h"
 #include "livetest.h"
 #include "network/nettables.h"
@@ -53,6 +58,60 @@ TEST(VoidTable, AGpsFixOnEveryCaseTakesTheGroundOnlyWhereTheMapHasTerrain) {
             EXPECT_NE(Units[1].Elev, kBefore);
         }
     }
+    ExtractHooks() = {};
+    ElevGrid.Resize(1, 1);
+}
+
+// The APRS decoder and the log replay ("Ler") place a station on each case: the map's terrain where
+// it has terrain; over cells without data no ground and 0 m, as a unit the user moves there, never
+// the no-data altitude the cells were filled with (here -9 m).
+TEST(VoidTable, AnAprsStationOnEveryCaseTakesTheGroundOnlyWhereTheMapHasTerrain) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/aprs vazio/";
+    ASSERT_TRUE(test::ExtractSampleVoidMap(folder)) << test::ScriptedUi().LastMessageUtf8();
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    ASSERT_FALSE(table.empty());
+    MapNoData = -9;
+    const struct Source {
+        const char* what;
+        std::function<void(const test::VoidCase&)> place;
+    } sources[] = {
+        {"the feed's decoder",
+         [](const test::VoidCase& c) {
+             test::HearAprsStation("PY2VOID", c.lon, c.lat);
+         }},
+        {"the log replay",
+         [](const test::VoidCase& c) {
+             const std::vector<std::string> fields = {"", "PY2VOID", "12:00", std::to_string(c.lat), std::to_string(c.lon), "1"};
+             ASSERT_EQ(PlaceLoggedStation(fields, 5), 1);
+         }},
+    };
+    for (const Source& s : sources)
+        for (const test::VoidCase& c : table) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            test::LiveEnv env;
+            ClearAprsHeard();
+            AprsMinUnit = 3;
+            AprsServerFilter = "t/p";
+            AprsAcceptCalls.clear();
+            AprsLog = 0;
+            InitNetTables(1, 6, 1);
+            for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+            AprsFirstFree = 0;
+            ComputeAprsFirstFree();
+            Units[3].Elev = 777;
+            s.place(c);
+            ASSERT_EQ(TrimText(Units[3].Name), "PY2VOID");
+            EXPECT_NEAR(Units[3].Lat, c.lat, 1e-3);
+            EXPECT_NEAR(Units[3].Lon, c.lon, 1e-3);
+            if (c.ground) {
+                EXPECT_NEAR(Units[3].Elev, c.altitude, 8);
+                EXPECT_FALSE(Units[3].NoGround);
+            } else {
+                EXPECT_TRUE(Units[3].NoGround);
+                EXPECT_EQ(Units[3].Elev, 0.0f) << "the no-data altitude taken for the unit's";
+            }
+        }
+    MapNoData = 0;
     ExtractHooks() = {};
     ElevGrid.Resize(1, 1);
 }
