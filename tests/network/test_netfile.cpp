@@ -792,18 +792,28 @@ TEST(NetFile, ATextTooLongToStoreIsNamedInTheSaveError) {
 
 }  // namespace
 
-// The units the APRS feed holds are saved in a section after the last item older copies read:
-// only when the feed holds a unit, read back as held while they keep what the feed wrote, and a
-// section that is not this one or not whole is passed over (the units are then the user's).
-TEST(NetFile, FeedUnitsSectionAfterTheLastItemOlderCopiesRead) {
+namespace {
+
+// A network of one net and system with units 1..count named prefix + number, each at its own place.
+NetworkData PlacedUnits(int count, const std::string& prefix) {
     NetworkData net;
-    net.Tables = MakeNetTables(1, 4, 1);
-    for (int u = 1; u <= 4; ++u) {
+    net.Tables = MakeNetTables(1, count, 1);
+    for (int u = 1; u <= count; ++u) {
         UnitRecord& r = net.Tables.Units[static_cast<size_t>(u)];
-        r.Name = FixedWidthText("PY2U" + std::to_string(u), UnitNameWidth);
+        r.Name = FixedWidthText(prefix + std::to_string(u), UnitNameWidth);
         r.Lat = -23.0f - 0.1f * static_cast<float>(u);
         r.Lon = -46.0f;
     }
+    return net;
+}
+
+}  // namespace
+
+// The units the APRS feed holds are saved in a section after the last item older copies read:
+// only when some unit has a mark, read back as held while they keep what the feed wrote, and a
+// section that is not this one or not whole is passed over (the units are then the user's).
+TEST(NetFile, FeedUnitsSectionAfterTheLastItemOlderCopiesRead) {
+    NetworkData net = PlacedUnits(4, "PY2U");
     // A hold the unit no longer matches (renamed since) is not saved: no section.
     HoldUnitForFeed(net.Tables.Units[3]);
     net.Tables.Units[3].Name = FixedWidthText("Casa", UnitNameWidth);
@@ -840,15 +850,8 @@ TEST(NetFile, FeedUnitsSectionAfterTheLastItemOlderCopiesRead) {
 }
 
 TEST(NetFile, AUnitWithoutGroundIsSavedSoAndReadBackSo) {
-    NetworkData net;
-    net.Tables = MakeNetTables(1, 3, 1);
-    for (int u = 1; u <= 3; ++u) {
-        UnitRecord& r = net.Tables.Units[static_cast<size_t>(u)];
-        r.Name = FixedWidthText("U" + std::to_string(u), UnitNameWidth);
-        r.Lat = -22.9f;
-        r.Lon = -43.0f - 0.01f * static_cast<float>(u);
-        r.Elev = 120;
-    }
+    NetworkData net = PlacedUnits(3, "U");
+    for (int u = 1; u <= 3; ++u) net.Tables.Units[static_cast<size_t>(u)].Elev = 120;
     const std::string plain = SerializeBinaryNetwork(net, NetFileExtras{});
     // Unit 2 placed over a void (no altitude), unit 3 also the feed's.
     net.Tables.Units[2].NoGround = true;
